@@ -1,0 +1,7 @@
+#pragma once
+// The kt750 command line: plain text out, the exit code says the result.
+#include <QStringList>
+#include <QTextStream>
+
+// Runs one command; args excludes the program name. Returns the exit code.
+int RunCli(const QStringList &args, QTextStream &out, QTextStream &err);

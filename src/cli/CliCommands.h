@@ -1,0 +1,14 @@
+#pragma once
+// One function per kt750 command. Each returns the process exit code.
+#include <QStringList>
+#include <QTextStream>
+
+struct CliContext {
+  QStringList args;  // the command's own arguments
+  QTextStream &out;
+  QTextStream &err;
+};
+
+int CliNew(CliContext &ctx);
+int CliCheck(CliContext &ctx);
+int CliInfo(CliContext &ctx);

@@ -1,0 +1,66 @@
+#include "app/Settings.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+
+namespace {
+constexpr const char *kSection = "Common/";
+QString Key(const char *name) { return QString(kSection) + name; }
+}  // namespace
+
+QString SettingsFilePath() {
+  QString dir = QDir::currentPath();
+  if (!dir.endsWith('/')) dir += '/';
+  return dir + "KT750.ini";
+}
+
+AppSettings ReadSettings(const QString &path) {
+  QSettings ini(path, QSettings::IniFormat);
+  AppSettings s;
+  bool ok = false;
+  int v = ini.value(Key("Left"), 100).toInt(&ok);
+  s.left = ok ? v : 100;
+  v = ini.value(Key("Top"), 100).toInt(&ok);
+  s.top = ok ? v : 100;
+  s.comPort = AcceptedComPort(ini.value(Key("ComPort"), "COM1").toString());
+  s.userName = ini.value(Key("UserName")).toString();
+  s.lastFile = ini.value(Key("LastFile")).toString();
+  s.lastModem = ini.value(Key("LastModem")).toString();
+  s.lastDataLogExport = ini.value(Key("LastDataLogExport")).toString();
+  return s;
+}
+
+bool WriteSettings(const QString &path, const AppSettings &s, const QString &programUserName) {
+  QSettings ini(path, QSettings::IniFormat);
+  ini.setValue(Key("Left"), s.left);
+  ini.setValue(Key("Top"), s.top);
+  ini.setValue(Key("ComPort"), s.comPort);
+  if (!programUserName.isEmpty()) ini.setValue(Key("UserName"), programUserName);
+  ini.setValue(Key("LastFile"), s.lastFile);
+  ini.setValue(Key("LastModem"), s.lastModem);
+  ini.setValue(Key("LastDataLogExport"), s.lastDataLogExport);
+  ini.sync();
+  return ini.status() == QSettings::NoError;
+}
+
+QString AcceptedComPort(const QString &stored) {
+  for (int i = 1; i <= 8; ++i)
+    if (stored == QString("COM%1").arg(i)) return stored;
+  return "COM1";
+}
+
+int ClampedWindowEdge(int stored, int windowExtent, int screenExtent) {
+  if (screenExtent < stored + windowExtent) {
+    const int centred = (screenExtent - windowExtent) / 2;
+    return centred < 0 ? 0 : centred;
+  }
+  return stored;
+}
+
+QString TitleText(const QString &fileName, bool modified) {
+  QString title = fileName.isEmpty() ? QString("Nordvask - New")
+                                     : QString("Nordvask - %1").arg(QFileInfo(fileName).fileName());
+  if (modified) title += "*";
+  return title;
+}

@@ -1,0 +1,327 @@
+#include "tool/app/MainForm.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include "image/ImageCheck.h"
+#include "image/ImageFile.h"
+#include "tool/app/QtPrompter.h"
+
+TMainForm::TMainForm(Prompter *prompter, QWidget *parent) : QMainWindow(parent) {
+  if (prompter) {
+    prompter_ = prompter;
+  } else {
+    ownPrompter_ = std::make_unique<QtPrompter>(this);
+    prompter_ = ownPrompter_.get();
+  }
+  setObjectName("MainForm");
+  BuildMenu();
+
+  auto *central = new QWidget(this);
+  auto *layout = new QVBoxLayout(central);
+  auto *change = new QGroupBox(" Date / time for last change ", central);
+  change->setObjectName("ChangeGroup");
+  auto *changeLayout = new QHBoxLayout(change);
+  programDateTime_ = new QLabel(change);
+  programDateTime_->setObjectName("ProgramDateTime");
+  programUserName_ = new QLabel(change);
+  programUserName_->setObjectName("ProgramUserName");
+  changeLayout->addWidget(programDateTime_);
+  changeLayout->addWidget(new QLabel("...by user:", change));
+  changeLayout->addWidget(programUserName_);
+  changeLayout->addStretch();
+  layout->addWidget(change);
+  auto *online = new QHBoxLayout;
+  auto *onlineLabel = new QLabel(central);
+  onlineLabel->setObjectName("OnlineLabel");
+  QFont bold = onlineLabel->font();
+  bold.setBold(true);
+  onlineLabel->setFont(bold);
+  onlineLabel->setAlignment(Qt::AlignCenter);
+  auto *disconnect = new QPushButton("Disconnect", central);
+  disconnect->setObjectName("ModemDisconnectBtn2");
+  disconnect->hide();
+  online->addWidget(onlineLabel, 1);
+  online->addWidget(disconnect);
+  layout->addLayout(online);
+  layout->addStretch();
+  setCentralWidget(central);
+
+  resize(800, 600);
+  UpdateTitle(QString());
+  qApp->installEventFilter(this);
+}
+
+TMainForm::~TMainForm() { qApp->removeEventFilter(this); }
+
+QAction *TMainForm::AddItem(QMenu *menu, const QString &name, const QString &caption,
+                            const QKeySequence &shortcut, bool enabled) {
+  auto *a = new QAction(caption, this);
+  a->setObjectName(name);
+  if (!shortcut.isEmpty()) a->setShortcut(shortcut);
+  a->setEnabled(enabled);
+  menu->addAction(a);
+  addAction(a);  // shortcuts work while the menu is closed or hidden
+  actions_.insert(name, a);
+  return a;
+}
+
+void TMainForm::BuildMenu() {
+  // Items whose window is not part of the tool yet stay disabled.
+  QMenu *file = menuBar()->addMenu("File");
+  file->setObjectName("FileMenu");
+  AddItem(file, "LoginBtn", "Login", {}, false);
+  connect(AddItem(file, "LoadBtn", "Load", Qt::Key_F2), &QAction::triggered, this,
+          &TMainForm::LoadBtnClick);
+  connect(AddItem(file, "SaveBtn", "Save", Qt::Key_F3), &QAction::triggered, this,
+          [this] { SaveBtnClick(); });
+  AddItem(file, "ExportBtn", "Export", {}, false);
+  QMenu *clear = file->addMenu("Clear");
+  clear->setObjectName("ClearBtn");
+  AddItem(clear, "ClearProgramBtn", "Clear Program", {}, false);
+  AddItem(clear, "ClearMachineProgramsBtn", "Clear Machine Programs", {}, false);
+  AddItem(clear, "ClearAllMachines", "Clear All Programs", {}, false);
+  AddItem(file, "CopyBtn", "Copy...", {}, false);
+  AddItem(file, "DataLogBtn", "Data log", Qt::Key_F4, false);
+  file->addSeparator();
+  connect(AddItem(file, "Exit1", "Exit"), &QAction::triggered, this, &QWidget::close);
+
+  QMenu *controller = menuBar()->addMenu("Controller");
+  controller->setObjectName("ControllerMenu");
+  AddItem(controller, "ReadAllDataBtn", "Read all data", Qt::Key_F8, false);
+  AddItem(controller, "ErrorLogBtn", "Error log", Qt::Key_F6, false);
+  AddItem(controller, "CheckAllProgramsBtn", "Check all Programs", Qt::Key_F7, false);
+  AddItem(controller, "WriteConfigurationBtn", "Write all configuration data", Qt::Key_F9, false);
+  AddItem(controller, "WriteMachineDataBtn", "Write Machine Data", QKeySequence(Qt::SHIFT | Qt::Key_F9),
+          false);
+  AddItem(controller, "SetupBtn", "System setup", Qt::Key_F12, false);
+  AddItem(controller, "IOTestBtn", "I/O Test", Qt::Key_F10, false);
+
+  QMenu *connection = menuBar()->addMenu("Data connection");
+  connection->setObjectName("DataConnectionMenu");
+  comGroup_ = new QActionGroup(this);
+  comGroup_->setExclusive(true);
+  for (int n = 1; n <= 8; ++n) {
+    QAction *a = AddItem(connection, QString("COM%1Btn").arg(n), QString("COM%1").arg(n));
+    a->setCheckable(true);
+    a->setChecked(n == 1);
+    comGroup_->addAction(a);
+    connect(a, &QAction::triggered, this, [this, n] { ComBtnClick(n); });
+  }
+  connection->addSeparator();
+  AddItem(connection, "ModemConnectBtn", "Modem connect...", {}, false);
+  AddItem(connection, "ModemDisconnectBtn", "Modem disconnect", {}, false);
+
+  QMenu *service = menuBar()->addMenu("Service");
+  service->setObjectName("ServiceMenu");
+  AddItem(service, "ServiceLogWindowBtn", "Log window", {}, false);
+  AddItem(service, "ServiceFileLogBtn", "Log to file", {}, false);
+
+  QMenu *kestrel = menuBar()->addMenu("Kestrel");
+  kestrel->setObjectName("KestrelBtn");
+  kestrel->menuAction()->setObjectName("KestrelBtn");
+  kestrel->menuAction()->setVisible(false);  // shown after a maker login
+  AddItem(kestrel, "SystemSetupBtn", "System setup", {}, false);
+  AddItem(kestrel, "LogWindowBtn", "Log window", {}, false);
+  AddItem(kestrel, "EEPROMBtn", "EEPROM", {}, false);
+  AddItem(kestrel, "WriteAllDataBtn", "Write all data", {}, false);
+  AddItem(kestrel, "FileLogBtn", "Log to file", {}, false);
+  AddItem(kestrel, "ResetKT750Btn", "Reset KT750", {}, false);
+
+  QMenu *help = menuBar()->addMenu("Help");
+  help->setObjectName("HelpMenu");
+  AddItem(help, "AboutBtn", "About", {}, false);
+}
+
+bool TMainForm::event(QEvent *e) {
+  if (e->type() == QEvent::WindowActivate && !activated_) FirstActivation();
+  return QMainWindow::event(e);
+}
+
+void TMainForm::FirstActivation(QSize screenSize) {
+  if (activated_) return;
+  activated_ = true;
+  NewImage();
+  if (!screenSize.isValid()) {
+    const QScreen *s = screen() ? screen() : QGuiApplication::primaryScreen();
+    screenSize = s ? s->geometry().size() : QSize(1024, 768);
+  }
+  const AppSettings settings = ReadSettings(SettingsFilePath());
+  move(ClampedWindowEdge(settings.left, width(), screenSize.width()),
+       ClampedWindowEdge(settings.top, height(), screenSize.height()));
+  for (int n = 1; n <= 8; ++n)
+    if (settings.comPort == QString("COM%1").arg(n)) actions_.value(QString("COM%1Btn").arg(n))->setChecked(true);
+  comPort_ = settings.comPort;
+  LoginUserName = settings.userName;
+  CurrentFile = settings.lastFile;
+  LastModem = settings.lastModem;
+  LastDataLogExport = settings.lastDataLogExport;
+  dialogPreset_ = CurrentFile;
+}
+
+bool TMainForm::NewImage() {
+  if (Modified && prompter_->WarningBox("The program contains unsaved data!")) return false;
+  SelectedMachine = 0;
+  SelectedProgram = 0;
+  ResetImage(Image);
+  ImageReplaced(QString());
+  return true;
+}
+
+void TMainForm::ImageReplaced(const QString &fileName) {
+  Modified = false;
+  SelectedMachine = 1;
+  SelectedProgram = 1;
+  UpdateTitle(fileName);
+}
+
+void TMainForm::UpdateTitle(const QString &fileName) {
+  setWindowTitle(TitleText(fileName, Modified));
+  if (!fileName.isEmpty()) dialogPreset_ = fileName;
+}
+
+void TMainForm::MarkModified() {
+  if (Storing || Modified) return;
+  Modified = true;
+  setWindowTitle(windowTitle() + "*");
+}
+
+void TMainForm::LoadBtnClick() {
+  // The unsaved-data question of a new image comes first; the image itself is
+  // replaced only when a file was read and accepted, so a cancelled or failed
+  // load leaves the image on screen as it was.
+  if (Modified && prompter_->WarningBox("The program contains unsaved data!")) return;
+  Prompter::FileDialog dialog{ImageFile::kLoadTitle, CurrentFile, ImageFile::kFilter, ".kt7", false};
+  const QString path = prompter_->OpenFileName(dialog);
+  if (path.isEmpty()) return;
+  ControllerImage loaded;
+  QString error;
+  switch (ReadImageFile(path, loaded, &error)) {
+    case ImageReadStatus::CannotRead: prompter_->FailureBox(error); return;
+    case ImageReadStatus::TooShort: prompter_->FailureBox(ImageFile::kInvalidSize); return;
+    case ImageReadStatus::Ok: break;
+  }
+  CurrentFile = path;
+  if (!CheckImage(loaded, [this](const QString &m) { return prompter_->ErrorBox(m); })) return;
+  Image = loaded;
+  ImageReplaced(path);
+}
+
+bool TMainForm::CheckEditors() { return true; }
+
+void TMainForm::StoreEditors() {
+  Storing = true;
+  Storing = false;
+}
+
+bool TMainForm::SaveBtnClick() {
+  if (!CheckEditors()) return false;
+  StoreEditors();
+  Prompter::FileDialog dialog{ImageFile::kSaveTitle, CurrentFile, ImageFile::kFilter, "kt7", true};
+  const QString path = prompter_->SaveFileName(dialog);
+  if (path.isEmpty()) return false;
+  QString error;
+  if (!WriteImageFile(path, Image, &error)) {
+    prompter_->FailureBox(error);
+    return false;
+  }
+  CurrentFile = path;
+  Modified = false;
+  UpdateTitle(path);
+  return true;
+}
+
+AppSettings TMainForm::CurrentSettings() const {
+  AppSettings s;
+  s.left = x();
+  s.top = y();
+  s.comPort = comPort_;
+  s.userName = LoginUserName;
+  s.lastFile = CurrentFile;
+  s.lastModem = LastModem;
+  s.lastDataLogExport = LastDataLogExport;
+  return s;
+}
+
+void TMainForm::CloseQuery() {
+  if (closeQueried_) return;
+  closeQueried_ = true;
+  if (Modified && prompter_->YesNoBox("Contains unsaved data.\n\nSave before exit?")) SaveBtnClick();
+  WriteSettings(SettingsFilePath(), CurrentSettings(), programUserName_->text());
+}
+
+void TMainForm::closeEvent(QCloseEvent *e) {
+  CloseQuery();
+  e->accept();
+}
+
+void TMainForm::ComBtnClick(int n) {
+  QAction *item = actions_.value(QString("COM%1Btn").arg(n));
+  if (!item) {
+    prompter_->InternalError("Main", __LINE__);
+    return;
+  }
+  item->setChecked(true);
+  comPort_ = item->text().remove('&');
+}
+
+namespace {
+// The menu item a main-window key runs, or nullptr.
+const char *FormKeyItem(int key, Qt::KeyboardModifiers modifiers) {
+  const bool alt = modifiers & Qt::AltModifier;
+  const bool shift = modifiers & Qt::ShiftModifier;
+  const char *item = nullptr;
+  if (alt && shift) {
+    if (key == Qt::Key_D) item = "ServiceLogWindowBtn";
+    else if (key == Qt::Key_F) item = "ServiceFileLogBtn";
+  } else if (!alt && !shift) {
+    switch (key) {
+      case Qt::Key_F2: item = "LoadBtn"; break;
+      case Qt::Key_F3: item = "SaveBtn"; break;
+      case Qt::Key_F4: item = "DataLogBtn"; break;
+      case Qt::Key_F7: item = "CheckAllProgramsBtn"; break;
+      case Qt::Key_F8: item = "ReadAllDataBtn"; break;
+      case Qt::Key_F9: item = "WriteConfigurationBtn"; break;
+      case Qt::Key_F10: item = "IOTestBtn"; break;
+      default: break;
+    }
+  }
+  return item;
+}
+}  // namespace
+
+bool TMainForm::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
+  const char *item = FormKeyItem(key, modifiers);
+  if (!item) return false;
+  // A key reaches the same handler as its menu item, shown or not; an item
+  // whose window is not part of the tool yet does nothing.
+  QAction *a = actions_.value(item);
+  if (a && a->isEnabled()) a->trigger();
+  return true;
+}
+
+bool TMainForm::eventFilter(QObject *watched, QEvent *e) {
+  if (e->type() != QEvent::ShortcutOverride && e->type() != QEvent::KeyPress)
+    return QMainWindow::eventFilter(watched, e);
+  auto *w = qobject_cast<QWidget *>(watched);
+  if (!w || w->window() != this || QApplication::activeModalWidget())
+    return QMainWindow::eventFilter(watched, e);
+  auto *k = static_cast<QKeyEvent *>(e);
+  if (!FormKeyItem(k->key(), k->modifiers())) return false;
+  if (e->type() == QEvent::ShortcutOverride) {
+    // Claim the key before any shortcut sees it; it arrives as a key press.
+    e->accept();
+    return true;
+  }
+  return FormKeyDown(k->key(), k->modifiers());
+}

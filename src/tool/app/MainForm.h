@@ -1,0 +1,86 @@
+#pragma once
+// The main window: owns the controller image, the editing state, the menu
+// and the settings; every other window is reached from here.
+#include <QHash>
+#include <QMainWindow>
+#include <QSize>
+#include <memory>
+
+#include "app/Prompter.h"
+#include "app/Settings.h"
+#include "image/ControllerImage.h"
+
+class QAction;
+class QActionGroup;
+class QLabel;
+class QPushButton;
+
+class TMainForm : public QMainWindow {
+  Q_OBJECT
+ public:
+  // prompter: where every message box and file dialog goes; nullptr uses
+  // real dialogs.
+  explicit TMainForm(Prompter *prompter = nullptr, QWidget *parent = nullptr);
+  ~TMainForm() override;
+
+  // Editing state shared with every window.
+  ControllerImage Image;
+  bool Modified = false;
+  bool Storing = false;
+  int SelectedMachine = 1;
+  int SelectedProgram = 1;
+  QString CurrentFile;
+  QString LoginUserName;
+  QString LastModem;
+  QString LastDataLogExport;
+
+  Prompter &prompter() { return *prompter_; }
+  // The menu item of that objectName (such as "LoadBtn"), or nullptr.
+  QAction *Action(const QString &name) const { return actions_.value(name); }
+  // The serial device name chosen in the "Data connection" menu.
+  QString ComPort() const { return comPort_; }
+
+  // Only the first call does anything: new image, settings restored. The
+  // screen size is taken from the window's screen when not given.
+  void FirstActivation(QSize screenSize = QSize());
+  // Replaces the image with a new one; false when the user keeps unsaved data.
+  bool NewImage();
+  void LoadBtnClick();
+  // True when the image was written to a file.
+  bool SaveBtnClick();
+  void ImageReplaced(const QString &fileName);
+  void UpdateTitle(const QString &fileName);
+  // A user change of the editors: sets Modified and the "*" once.
+  void MarkModified();
+  // The close query; never refuses. Returns after the settings are written.
+  void CloseQuery();
+  void ComBtnClick(int n);
+  // The keys the main window takes before its controls. True when handled.
+  bool FormKeyDown(int key, Qt::KeyboardModifiers modifiers);
+
+  // The editors' checks and stores around save and transfers.
+  bool CheckEditors();
+  void StoreEditors();
+
+ protected:
+  bool event(QEvent *e) override;
+  void closeEvent(QCloseEvent *e) override;
+  bool eventFilter(QObject *watched, QEvent *e) override;
+
+ private:
+  void BuildMenu();
+  QAction *AddItem(QMenu *menu, const QString &name, const QString &caption,
+                   const QKeySequence &shortcut = QKeySequence(), bool enabled = true);
+  AppSettings CurrentSettings() const;
+
+  std::unique_ptr<Prompter> ownPrompter_;
+  Prompter *prompter_;
+  QHash<QString, QAction *> actions_;
+  QActionGroup *comGroup_ = nullptr;
+  QString comPort_ = "COM1";
+  QString dialogPreset_;
+  bool activated_ = false;
+  bool closeQueried_ = false;
+  QLabel *programUserName_ = nullptr;
+  QLabel *programDateTime_ = nullptr;
+};

@@ -1,0 +1,19 @@
+#pragma once
+// The desktop Prompter: real message boxes and file dialogs.
+#include <QPointer>
+#include <QWidget>
+
+#include "app/Prompter.h"
+
+class QtPrompter : public Prompter {
+ public:
+  explicit QtPrompter(QWidget *parent = nullptr) : parent_(parent) {}
+  void SetParent(QWidget *parent) { parent_ = parent; }
+
+  Button Ask(Icon icon, const QString &text, Buttons buttons) override;
+  QString OpenFileName(const FileDialog &dialog) override;
+  QString SaveFileName(const FileDialog &dialog) override;
+
+ private:
+  QPointer<QWidget> parent_;
+};

@@ -1,0 +1,11 @@
+#include <QApplication>
+
+#include "tool/app/MainForm.h"
+
+int main(int argc, char **argv) {
+  QApplication app(argc, argv);
+  QApplication::setApplicationName("kt750-tool");
+  TMainForm form;
+  form.show();
+  return app.exec();
+}

@@ -1,0 +1,36 @@
+#include "support/ScriptedPrompter.h"
+
+Prompter::Button ScriptedPrompter::Ask(Icon icon, const QString &text, Buttons buttons) {
+  shown.push_back({icon, text, buttons});
+  if (!answers_.empty()) {
+    const Button b = answers_.front();
+    answers_.pop_front();
+    return b;
+  }
+  if (buttons & Ignore) return Ignore;
+  if (buttons & Ok) return Ok;
+  if (buttons & Yes) return Yes;
+  return Abort;
+}
+
+QString ScriptedPrompter::OpenFileName(const FileDialog &dialog) {
+  openDialogs.push_back(dialog);
+  if (files_.empty()) return QString();
+  const QString f = files_.front();
+  files_.pop_front();
+  return f;
+}
+
+QString ScriptedPrompter::SaveFileName(const FileDialog &dialog) {
+  saveDialogs.push_back(dialog);
+  if (files_.empty()) return QString();
+  const QString f = files_.front();
+  files_.pop_front();
+  return f;
+}
+
+QStringList ScriptedPrompter::Texts() const {
+  QStringList t;
+  for (const Shown &s : shown) t << s.text;
+  return t;
+}
