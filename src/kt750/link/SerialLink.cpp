@@ -56,6 +56,7 @@ bool SerialLink::ClaimPort(int user, QString *error) {
   portUsers_ |= user;
   bool opened = false;
   QString reason;
+  if (device_ && !device_->IsOpen() && beforeOpen) beforeOpen();
   if (device_) {
     opened = device_->IsOpen() || device_->Open(&reason);
   } else {

@@ -77,8 +77,10 @@ class SerialLink {
   // Hooks. modemOnline: whether a modem connection is online (none by
   // default). showError: a failure the user can only acknowledge
   // ("Communication error."). claimWait: the pause after a claim.
-  // carrierLost: the carrier-detect line went off.
+  // carrierLost: the carrier-detect line went off. beforeOpen: runs before
+  // the device is opened (the place to choose the device).
   std::function<bool()> modemOnline;
+  std::function<void()> beforeOpen;
   std::function<void(const QString &)> showError;
   std::function<void()> claimWait;
   std::function<void()> carrierLost;

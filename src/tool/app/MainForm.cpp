@@ -16,6 +16,7 @@
 #include "image/ImageCheck.h"
 #include "image/ImageFile.h"
 #include "tool/app/QtPrompter.h"
+#include "tool/link/ToolLink.h"
 
 TMainForm::TMainForm(Prompter *prompter, QWidget *parent) : QMainWindow(parent) {
   if (prompter) {
@@ -26,6 +27,7 @@ TMainForm::TMainForm(Prompter *prompter, QWidget *parent) : QMainWindow(parent) 
   }
   setObjectName("MainForm");
   BuildMenu();
+  link_ = SetUpLink(this);
 
   auto *central = new QWidget(this);
   auto *layout = new QVBoxLayout(central);

@@ -14,6 +14,7 @@ class QAction;
 class QActionGroup;
 class QLabel;
 class QPushButton;
+class ToolLink;
 
 class TMainForm : public QMainWindow {
   Q_OBJECT
@@ -58,6 +59,9 @@ class TMainForm : public QMainWindow {
   // The keys the main window takes before its controls. True when handled.
   bool FormKeyDown(int key, Qt::KeyboardModifiers modifiers);
 
+  // The serial link: port, transfer dialog and their menu items.
+  ToolLink *Link() const { return link_; }
+
   // The editors' checks and stores around save and transfers.
   bool CheckEditors();
   void StoreEditors();
@@ -83,4 +87,5 @@ class TMainForm : public QMainWindow {
   bool closeQueried_ = false;
   QLabel *programUserName_ = nullptr;
   QLabel *programDateTime_ = nullptr;
+  ToolLink *link_ = nullptr;
 };

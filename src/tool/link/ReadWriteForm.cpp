@@ -1,0 +1,151 @@
+#include "tool/link/ReadWriteForm.h"
+
+#include <QCheckBox>
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "logs/PeriodYears.h"
+#include "tool/app/MainForm.h"
+
+TReadWriteForm::TReadWriteForm(TMainForm *main, SerialLink &link, QWidget *parent)
+    : QDialog(parent ? parent : main), main_(main), link_(link) {
+  setObjectName("ReadWriteForm");
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+  LogFilePath = QDir::current().filePath("readwrite.log");
+
+  ProgressLabel = new QLabel("0 %", this);
+  ProgressLabel->setObjectName("ProgressLabel");
+  QFont bold = ProgressLabel->font();
+  bold.setBold(true);
+  ProgressLabel->setFont(bold);
+  ProgressLabel->setAlignment(Qt::AlignCenter);
+  ProgressBar = new QProgressBar(this);
+  ProgressBar->setObjectName("ProgressBar");
+  ProgressBar->setRange(0, 100);
+  ProgressBar->setTextVisible(false);
+  RetransmitLbl = new QLabel("Retransmit", this);
+  RetransmitLbl->setObjectName("RetransmitLbl");
+  RetransmitCountLbl = new QLabel("0", this);
+  RetransmitCountLbl->setObjectName("RetransmitCountLbl");
+  VerifyCheckBox = new QCheckBox("Verify", this);
+  VerifyCheckBox->setObjectName("VerifyCheckBox");
+  ConfirmBtn = new QPushButton("Cancel", this);
+  ConfirmBtn->setObjectName("ConfirmBtn");
+  TimeoutTimer = new QTimer(this);
+  TimeoutTimer->setObjectName("TimeoutTimer");
+  TimeoutTimer->setSingleShot(true);
+  TimeoutTimer->setInterval(kTransferTimeoutMs);
+  DebugTimer = new QTimer(this);
+  DebugTimer->setObjectName("DebugTimer");
+  DebugTimer->setInterval(100);
+
+  auto *layout = new QVBoxLayout(this);
+  layout->addWidget(ProgressLabel);
+  layout->addWidget(ProgressBar);
+  auto *row = new QHBoxLayout;
+  row->addWidget(RetransmitLbl);
+  row->addWidget(RetransmitCountLbl);
+  row->addStretch();
+  row->addWidget(VerifyCheckBox);
+  row->addWidget(ConfirmBtn);
+  layout->addLayout(row);
+  setFixedSize(360, sizeHint().height());
+
+  connect(ConfirmBtn, &QPushButton::clicked, this, [this] { accept(); });
+  connect(VerifyCheckBox, &QCheckBox::toggled, this, [this](bool on) { engine_.SetVerifyChecked(on); });
+  connect(TimeoutTimer, &QTimer::timeout, this, [this] { engine_.Timeout(); });
+  connect(DebugTimer, &QTimer::timeout, this, [this] { engine_.Tick(); });
+}
+
+TReadWriteForm::~TReadWriteForm() { link_.SetUser(PortUserBlockTransfer, nullptr); }
+
+bool TReadWriteForm::Begin(TransferOperation op) {
+  link_.SetUser(PortUserBlockTransfer, this);
+  QString error;
+  if (!link_.ClaimPort(PortUserBlockTransfer, &error)) {
+    link_.ReleasePort(PortUserBlockTransfer);
+    main_->prompter().FailureBox(error);
+    return false;
+  }
+  const bool maker = AccessLevel == 4;
+  RetransmitLbl->setVisible(maker);
+  RetransmitCountLbl->setVisible(maker);
+  open_ = true;
+  engine_.Start(op, &main_->Image, AccessLevel, link_.modemOnline && link_.modemOnline());
+  ConfirmBtn->setText("Cancel");
+  const QRect m = main_->frameGeometry();
+  move(m.center() - QPoint(width() / 2, height() / 2));
+  DebugTimer->start();
+  if (open_) show();
+  return open_;
+}
+
+void TReadWriteForm::Run(TransferOperation op) {
+  if (Begin(op) && open_) exec();
+}
+
+void TReadWriteForm::StartTimeout(int ms) { TimeoutTimer->start(ms); }
+
+void TReadWriteForm::StopTimeout() { TimeoutTimer->stop(); }
+
+void TReadWriteForm::LogLine(const QString &line) {
+  QFile f(LogFilePath);
+  if (!f.open(QIODevice::Append)) return;
+  f.write(line.toLatin1());
+}
+
+void TReadWriteForm::SetProgress(int position, int maximum) {
+  ProgressBar->setMaximum(maximum);
+  ProgressBar->setValue(position);
+}
+
+void TReadWriteForm::SetProgressLabel(const QString &text) { ProgressLabel->setText(text); }
+
+void TReadWriteForm::SetRetransmitCount(int count) { RetransmitCountLbl->setText(QString::number(count)); }
+
+void TReadWriteForm::SetVerifyBox(bool enabled, bool checked) {
+  const QSignalBlocker block(VerifyCheckBox);
+  VerifyCheckBox->setEnabled(enabled);
+  VerifyCheckBox->setChecked(checked);
+}
+
+void TReadWriteForm::Finished() { ConfirmBtn->setText("OK"); }
+
+void TReadWriteForm::Fail(const QString &text) {
+  TimeoutTimer->stop();
+  main_->prompter().ErrorBox(text);
+  reject();
+}
+
+void TReadWriteForm::ReadCompleted(TransferOperation op, const std::vector<std::uint8_t> &buffer) {
+  if (int(buffer.size()) != Region::kImageSize) return;
+  if (op == TransferOperation::ReadAllData) {
+    // The controller's image replaces the tool's whole; it is not put
+    // through the file integrity check.
+    std::copy(buffer.begin(), buffer.end(), main_->Image.data());
+    FixPeriodYears(main_->Image, QDate::currentDate().year());
+    main_->ImageReplaced(QString());
+  } else if (op == TransferOperation::ReadErrorLog) {
+    std::copy(buffer.begin() + Region::kErrorLogRegion,
+              buffer.begin() + Region::kErrorLogRegion + Region::kErrorLogSize,
+              main_->Image.data() + Region::kErrorLogRegion);
+  }
+}
+
+void TReadWriteForm::done(int result) {
+  DebugTimer->stop();
+  TimeoutTimer->stop();
+  engine_.Cancel();
+  if (open_) {
+    open_ = false;
+    link_.ReleasePort(PortUserBlockTransfer);
+  }
+  QDialog::done(result);
+}

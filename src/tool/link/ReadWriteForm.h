@@ -1,0 +1,76 @@
+#pragma once
+// The transfer dialog: runs the block transfer engine with its two timers,
+// shows progress and writes readwrite.log.
+#include <QDialog>
+
+#include "link/BlockTransfer.h"
+#include "link/SerialLink.h"
+
+class QCheckBox;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QTimer;
+class Prompter;
+class TMainForm;
+
+class TReadWriteForm : public QDialog, public TransferEffects, public LinkUser {
+  Q_OBJECT
+ public:
+  TReadWriteForm(TMainForm *main, SerialLink &link, QWidget *parent = nullptr);
+  ~TReadWriteForm() override;
+
+  // The five operations; each returns when the dialog closes.
+  void WriteConfiguration() { Run(TransferOperation::WriteConfiguration); }
+  void ReadAllData() { Run(TransferOperation::ReadAllData); }
+  void ReadErrorLog() { Run(TransferOperation::ReadErrorLog); }
+  void WriteSystemSetup() { Run(TransferOperation::WriteSystemSetup); }
+  void WriteMachineData() { Run(TransferOperation::WriteMachineData); }
+  void Run(TransferOperation op);
+  // Claims the port, starts the engine and shows the dialog without waiting
+  // (Run waits). False when the port could not be opened; the reason was shown.
+  bool Begin(TransferOperation op);
+
+  BlockTransfer &Engine() { return engine_; }
+  // The logged-in level (0 until a login exists).
+  int AccessLevel = 0;
+  // The transfer log; readwrite.log in the working directory.
+  QString LogFilePath;
+
+  QLabel *ProgressLabel;
+  QProgressBar *ProgressBar;
+  QLabel *RetransmitLbl;
+  QLabel *RetransmitCountLbl;
+  QPushButton *ConfirmBtn;
+  QCheckBox *VerifyCheckBox;
+  QTimer *TimeoutTimer;
+  QTimer *DebugTimer;
+
+  // TransferEffects
+  void SendFrame(const std::uint8_t *payload, int n) override { link_.SendFrame(payload, n); }
+  void PurgePort() override { link_.PurgePort(); }
+  void StartTimeout(int ms) override;
+  void StopTimeout() override;
+  void LogLine(const QString &line) override;
+  void SetCaption(const QString &caption) override { setWindowTitle(caption); }
+  void SetProgress(int position, int maximum) override;
+  void SetProgressLabel(const QString &text) override;
+  void SetRetransmitCount(int count) override;
+  void SetVerifyBox(bool enabled, bool checked) override;
+  void Finished() override;
+  void Fail(const QString &text) override;
+  void ReadCompleted(TransferOperation op, const std::vector<std::uint8_t> &buffer) override;
+
+  // LinkUser
+  void HandleReplyFrame(const std::uint8_t *bytes, int n) override { engine_.HandleReplyFrame(bytes, n); }
+  void HandleAck() override { engine_.HandleAck(); }
+  void HandleNak() override { engine_.HandleNak(); }
+
+  void done(int result) override;
+
+ private:
+  TMainForm *main_;
+  SerialLink &link_;
+  BlockTransfer engine_{*this};
+  bool open_ = false;
+};

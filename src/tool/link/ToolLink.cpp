@@ -1,0 +1,119 @@
+#include "tool/link/ToolLink.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QCoreApplication>
+#include <QMenu>
+
+#include "app/Settings.h"
+#include "link/PortNames.h"
+#include "port/QtSerialDevice.h"
+#include "sim/lib/MainUnit.h"
+#include "sim/lib/SimulatedLine.h"
+#include "tool/app/MainForm.h"
+#include "tool/link/ReadWriteForm.h"
+
+ToolLink::ToolLink(TMainForm *main) : QObject(main), main_(main), port_(std::make_unique<QtSerialDevice>()) {
+  deviceFor = [](const QString &comPort) { return ComPortDevice(comPort, SettingsFilePath()); };
+  link_.SetDevice(port_.get());
+  link_.beforeOpen = [this] { ChooseDevice(); };
+  link_.showError = [this](const QString &text) { main_->prompter().FailureBox(text); };
+  readWriteForm_ = new TReadWriteForm(main, link_);
+}
+
+ToolLink::~ToolLink() { link_.SetDevice(nullptr); }
+
+MainUnit &ToolLink::Simulator() {
+  if (!unit_) {
+    unit_ = std::make_unique<MainUnit>();
+    simLine_ = std::make_unique<SimulatedLine>(*unit_);
+  }
+  return *unit_;
+}
+
+void ToolLink::UseSimulator(bool on) {
+  simulator_ = on;
+  if (simulatorItem_) simulatorItem_->setChecked(on);
+  if (!link_.Device() || !link_.Device()->IsOpen()) ChooseDevice();
+}
+
+void ToolLink::ChooseDevice() {
+  // Called while the port is closed: the next open uses the chosen device.
+  if (simulator_) {
+    Simulator();
+    link_.SetDevice(simLine_.get());
+  } else {
+    port_->SetDeviceName(deviceFor(main_->ComPort()));
+    link_.SetDevice(port_.get());
+  }
+}
+
+void ToolLink::ShowDevices() {
+  for (int n = 1; n <= 8; ++n) {
+    if (QAction *a = main_->Action(QString("COM%1Btn").arg(n))) {
+      const QString device = deviceFor(QString("COM%1").arg(n));
+      a->setToolTip(device);
+      a->setStatusTip(QString("COM%1: %2").arg(n).arg(device));
+    }
+  }
+  // The COM items are checked by the settings too; the simulator, chosen
+  // for this run only, keeps its check.
+  if (simulator_ && simulatorItem_) simulatorItem_->setChecked(true);
+}
+
+void ToolLink::ReadAllDataBtnClick() { readWriteForm_->ReadAllData(); }
+
+void ToolLink::WriteConfigurationBtnClick() {
+  if (!main_->CheckEditors()) return;
+  main_->StoreEditors();
+  readWriteForm_->WriteConfiguration();
+}
+
+void ToolLink::WriteMachineDataBtnClick() {
+  if (!main_->CheckEditors()) return;
+  main_->StoreEditors();
+  readWriteForm_->WriteMachineData();
+}
+
+ToolLink *SetUpLink(TMainForm *main) {
+  auto *link = new ToolLink(main);
+  struct Item {
+    const char *name;
+    void (ToolLink::*handler)();
+  };
+  const Item items[] = {{"ReadAllDataBtn", &ToolLink::ReadAllDataBtnClick},
+                        {"WriteConfigurationBtn", &ToolLink::WriteConfigurationBtnClick},
+                        {"WriteMachineDataBtn", &ToolLink::WriteMachineDataBtnClick}};
+  for (const Item &item : items) {
+    QAction *a = main->Action(item.name);
+    if (!a) continue;
+    a->setEnabled(true);
+    QObject::connect(a, &QAction::triggered, link, item.handler);
+  }
+
+  // "Simulator" joins the COM items in the "Data connection" menu.
+  QAction *com1 = main->Action("COM1Btn");
+  QAction *com8 = main->Action("COM8Btn");
+  QMenu *menu = main->findChild<QMenu *>("DataConnectionMenu");
+  if (com1 && com8 && menu) {
+    auto *sim = new QAction("Simulator", main);
+    sim->setObjectName("SimulatorBtn");
+    sim->setCheckable(true);
+    sim->setToolTip("The built-in KT750 controller");
+    sim->setStatusTip("Simulator: the built-in KT750 controller");
+    const QList<QAction *> items = menu->actions();
+    const int after = int(items.indexOf(com8));
+    menu->insertAction(after + 1 < items.size() ? items[after + 1] : nullptr, sim);
+    if (com1->actionGroup()) com1->actionGroup()->addAction(sim);
+    link->simulatorItem_ = sim;
+    QObject::connect(sim, &QAction::triggered, link, [link] { link->UseSimulator(true); });
+    for (int n = 1; n <= 8; ++n)
+      if (QAction *a = main->Action(QString("COM%1Btn").arg(n)))
+        QObject::connect(a, &QAction::triggered, link, [link] { link->UseSimulator(false); });
+    menu->setToolTipsVisible(true);
+    QObject::connect(menu, &QMenu::aboutToShow, link, &ToolLink::ShowDevices);
+  }
+  link->ShowDevices();
+  if (QCoreApplication::arguments().contains("--simulator")) link->UseSimulator(true);
+  return link;
+}
