@@ -21,7 +21,11 @@ ToolLink::ToolLink(TMainForm *main) : QObject(main), main_(main), port_(std::mak
   readWriteForm_ = new TReadWriteForm(main, link_);
 }
 
-ToolLink::~ToolLink() { link_.SetDevice(nullptr); }
+ToolLink::~ToolLink() {
+  // The dialog is the main window's child but uses this link: it goes first.
+  delete readWriteForm_;
+  link_.SetDevice(nullptr);
+}
 
 MainUnit &ToolLink::Simulator() {
   if (!unit_) {

@@ -1,0 +1,165 @@
+// The transfer dialog and its menu items, against the built-in controller.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDate>
+#include <QEventLoop>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include "link/SerialLink.h"
+#include "logs/PeriodYears.h"
+#include "sim/lib/MainUnit.h"
+#include "support/ScriptedPrompter.h"
+#include "tool/app/MainForm.h"
+#include "tool/link/ReadWriteForm.h"
+#include "tool/link/ToolLink.h"
+
+namespace {
+// Runs the event loop without pauses until `done` holds (QTest::qWaitFor
+// sleeps between its looks, which would slow a transfer of 288 exchanges).
+bool WaitUntil(const std::function<bool()> &done, int ms) {
+  if (done()) return true;
+  QEventLoop loop;
+  QTimer look, deadline;
+  QObject::connect(&look, &QTimer::timeout, [&] {
+    if (done()) loop.quit();
+  });
+  QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+  look.start(1);
+  deadline.start(ms);
+  loop.exec();
+  return done();
+}
+
+class ReadWriteFormTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    main.NewImage();
+    link().UseSimulator(true);
+    form().LogFilePath = dir.filePath("readwrite.log");
+  }
+  ToolLink &link() { return *main.Link(); }
+  TReadWriteForm &form() { return link().ReadWriteForm(); }
+  MainUnit &unit() { return link().Simulator(); }
+  bool WaitForLabel(const QString &text) {
+    return WaitUntil([&] { return form().ProgressLabel->text() == text; }, 10000);
+  }
+
+  QTemporaryDir dir;
+  ScriptedPrompter prompter;
+  TMainForm main{&prompter};
+};
+
+TEST_F(ReadWriteFormTest, ReadAllDataReplacesTheImageAndReleasesThePort) {
+  main.Modified = true;
+  ASSERT_TRUE(form().Begin(TransferOperation::ReadAllData));
+  EXPECT_EQ(form().windowTitle(), "Reading Configuration and Data log...");
+  EXPECT_EQ(form().ConfirmBtn->text(), "Cancel");
+  EXPECT_FALSE(form().VerifyCheckBox->isChecked());
+  EXPECT_FALSE(form().RetransmitCountLbl->isVisible());  // the maker's only
+  ASSERT_TRUE(WaitForLabel("Completed with success."));
+  EXPECT_EQ(form().ConfirmBtn->text(), "OK");
+  ControllerImage expected = unit().Memory;
+  FixPeriodYears(expected, QDate::currentDate().year());
+  EXPECT_TRUE(main.Image == expected);
+  EXPECT_FALSE(main.Modified);
+  EXPECT_EQ(main.windowTitle(), "Nordvask - New");
+  EXPECT_EQ(link().Link().PortUsers(), PortUserBlockTransfer);
+  form().ConfirmBtn->click();
+  EXPECT_EQ(link().Link().PortUsers(), 0);
+  EXPECT_FALSE(form().isVisible());
+  QFile log(form().LogFilePath);
+  ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+  const QByteArray lines = log.readAll();
+  EXPECT_TRUE(lines.startsWith(" 0.0 ( 0.0)> Reading Configuration and Data log...\n")) << lines.left(80).constData();
+  EXPECT_TRUE(lines.endsWith("> Completed with success.\n"));
+  EXPECT_TRUE(prompter.shown.empty());
+}
+
+TEST_F(ReadWriteFormTest, CancelMidwayLeavesTheImageAsItWas) {
+  const ControllerImage before = main.Image;
+  unit().faults.delay = 1.0;
+  unit().faults.delayMs = 20;
+  ASSERT_TRUE(form().Begin(TransferOperation::ReadAllData));
+  ASSERT_TRUE(WaitUntil([&] { return form().ProgressBar->value() >= 0x800; }, 10000));
+  form().ConfirmBtn->click();
+  EXPECT_FALSE(form().Engine().Running());
+  EXPECT_EQ(link().Link().PortUsers(), 0);
+  QTest::qWait(100);  // replies still on the line go nowhere
+  EXPECT_TRUE(main.Image == before);
+  EXPECT_NE(form().ProgressLabel->text(), "Completed with success.");
+}
+
+TEST_F(ReadWriteFormTest, WriteMenuItemWritesVerifiesAndEnds) {
+  main.Image.SetText(0x0040, 20, "Dialog pump", 16);
+  main.Image.SealBlock(0x0040, 102);
+  QTimer closer;
+  QObject::connect(&closer, &QTimer::timeout, [&] {
+    if (form().isVisible() && form().ConfirmBtn->text() == "OK") form().ConfirmBtn->click();
+  });
+  closer.start(10);
+  QAction *write = main.Action("WriteConfigurationBtn");
+  ASSERT_TRUE(write && write->isEnabled());
+  write->trigger();  // returns when the dialog closes
+  EXPECT_EQ(form().ProgressLabel->text(), "Completed with success.");
+  EXPECT_TRUE(form().VerifyCheckBox->isChecked());
+  EXPECT_FALSE(form().VerifyCheckBox->isEnabled());
+  EXPECT_TRUE(std::equal(main.Image.data() + 0x40, main.Image.data() + 0x1280, unit().Memory.data() + 0x40));
+  EXPECT_TRUE(prompter.shown.empty());
+}
+
+TEST_F(ReadWriteFormTest, SilentControllerEndsWithTheTimeoutBox) {
+  unit().faults.silent = true;
+  ASSERT_TRUE(form().Begin(TransferOperation::WriteMachineData));
+  ASSERT_TRUE(WaitUntil([&] { return !prompter.shown.empty(); }, 5000));
+  EXPECT_EQ(prompter.shown[0].text, TransferText::kTimeout);
+  EXPECT_EQ(prompter.shown[0].icon, Prompter::Icon::Error);
+  EXPECT_FALSE(form().isVisible());
+  EXPECT_EQ(link().Link().PortUsers(), 0);
+}
+
+TEST_F(ReadWriteFormTest, DeviceThatCannotOpenShowsWhyAndEndsTheOperation) {
+  link().UseSimulator(false);
+  link().deviceFor = [](const QString &) { return QString("/nonexistent/ttyKT"); };
+  const ControllerImage before = main.Image;
+  main.Action("ReadAllDataBtn")->trigger();
+  ASSERT_EQ(prompter.shown.size(), 1u);
+  EXPECT_TRUE(prompter.shown[0].text.startsWith("/nonexistent/ttyKT")) << prompter.shown[0].text.toStdString();
+  EXPECT_FALSE(form().isVisible());
+  EXPECT_EQ(link().Link().PortUsers(), 0);
+  EXPECT_TRUE(main.Image == before);
+}
+
+TEST_F(ReadWriteFormTest, DataConnectionMenuShowsDevicesAndTheSimulator) {
+  link().deviceFor = [](const QString &com) { return "/dev/test-" + com; };
+  QMenu *menu = main.findChild<QMenu *>("DataConnectionMenu");
+  ASSERT_TRUE(menu);
+  QAction *sim = nullptr;
+  for (QAction *a : menu->actions())
+    if (a->objectName() == "SimulatorBtn") sim = a;
+  ASSERT_TRUE(sim);
+  emit menu->aboutToShow();
+  EXPECT_EQ(main.Action("COM3Btn")->toolTip(), "/dev/test-COM3");
+  EXPECT_TRUE(sim->isChecked());
+  main.Action("COM3Btn")->trigger();
+  EXPECT_FALSE(link().SimulatorActive());
+  EXPECT_FALSE(sim->isChecked());
+  EXPECT_EQ(main.ComPort(), "COM3");
+  sim->trigger();
+  EXPECT_TRUE(link().SimulatorActive());
+  EXPECT_EQ(main.ComPort(), "COM3");  // the stored port stays a COM name
+  for (const char *item : {"ReadAllDataBtn", "WriteConfigurationBtn", "WriteMachineDataBtn"})
+    EXPECT_TRUE(main.Action(item)->isEnabled()) << item;
+  EXPECT_EQ(main.Action("WriteMachineDataBtn")->shortcut(), QKeySequence(Qt::SHIFT | Qt::Key_F9));
+}
+}  // namespace
