@@ -60,6 +60,7 @@ void SimulatedLine::Write(const std::uint8_t *data, int n) {
   if (!open_ || n <= 0) return;
   Queue(toUnit_, lastDueToUnit_, data, n);
   bytesToUnit_ += n;
+  ++writes_;
   Reschedule();
 }
 

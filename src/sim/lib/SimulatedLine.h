@@ -36,6 +36,8 @@ class SimulatedLine : public QObject, public SerialDevice {
   // Bytes that went over the line in each direction since construction.
   qint64 BytesToUnit() const { return bytesToUnit_; }
   qint64 BytesToTool() const { return bytesToTool_; }
+  // Writes by the tool (one per frame the link sends).
+  qint64 Writes() const { return writes_; }
 
  private:
   struct Timed {
@@ -59,5 +61,6 @@ class SimulatedLine : public QObject, public SerialDevice {
   std::deque<std::uint8_t> input_;
   qint64 bytesToUnit_ = 0;
   qint64 bytesToTool_ = 0;
+  qint64 writes_ = 0;
   bool servicing_ = false;
 };
