@@ -14,6 +14,7 @@ class QAction;
 class QActionGroup;
 class QLabel;
 class QPushButton;
+class TProgramEditor;
 
 class TMainForm : public QMainWindow {
   Q_OBJECT
@@ -61,6 +62,8 @@ class TMainForm : public QMainWindow {
   // The editors' checks and stores around save and transfers.
   bool CheckEditors();
   void StoreEditors();
+  // The program editor: machine and program buttons, steps, configuration.
+  TProgramEditor *Editor() const { return editor_; }
 
  protected:
   bool event(QEvent *e) override;
@@ -82,5 +85,5 @@ class TMainForm : public QMainWindow {
   bool activated_ = false;
   bool closeQueried_ = false;
   QLabel *programUserName_ = nullptr;
-  QLabel *programDateTime_ = nullptr;
+  TProgramEditor *editor_ = nullptr;
 };
