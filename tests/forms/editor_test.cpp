@@ -100,6 +100,18 @@ TEST_F(EditorTest, ZeroShowsEmptyAndAnEmptyFieldStoresZero) {
   EXPECT_FALSE(form.Modified);  // nothing was typed
 }
 
+TEST_F(EditorTest, AHoldOf9999SurvivesShowAndStore) {
+  MachineRecord r = Record(1);
+  r.SetTriggerInput(3, 6);
+  r.SetInputHold(6, 9999);
+  r.SealToolSetup();
+  r.SealConfiguration();
+  Reload();
+  EXPECT_EQ(Text("TriggerHold3"), "9999");
+  form.StoreEditors();
+  EXPECT_EQ(r.InputHold(6), 9999);
+}
+
 TEST_F(EditorTest, NumericFieldsFilterKeysFormatOnLeavingAndMarkTheChange) {
   form.LoginUserName = "Eva";
   EXPECT_EQ(form.windowTitle(), "Nordvask - New");
@@ -310,6 +322,17 @@ TEST_F(EditorTest, LocksAndFocusColourOnCheckBoxes) {
   EXPECT_EQ(lock->palette().color(QPalette::Window), QColor(Qt::black));
   Focus(lock, false);
   EXPECT_NE(lock->palette().color(QPalette::Window), QColor(Qt::black));
+  // Entering a group moves the focus to its first control.
+  form.show();
+  W<QTabWidget>("ConfigurationPageControl")->setCurrentWidget(W("TabSheet3"));
+  emit qApp->focusChanged(W("FlushTime"), W("KeyWoolDefault"));
+  EXPECT_EQ(form.focusWidget(), W("KeyColorActive"));
+  W("KeyWoolDefault")->setFocus();  // moving within the group
+  emit qApp->focusChanged(W("KeyColorActive"), W("KeyWoolDefault"));
+  EXPECT_EQ(form.focusWidget(), W("KeyWoolDefault"));
+  W<QTabWidget>("ConfigurationPageControl")->setCurrentWidget(W("PageLockReset"));
+  emit qApp->focusChanged(W("KeyColorActive"), W("ResetFallingEdge"));
+  EXPECT_EQ(form.focusWidget(), W("ResetInput"));
   UserSelects("TriggerInput1", 3);
   UserSelects("TriggerInput2", 5);
   lock->click();

@@ -17,7 +17,9 @@
 #include <QTabWidget>
 
 #include "support/ScriptedPrompter.h"
+#include "editing/MachineRecord.h"
 #include "tool/app/MainForm.h"
+#include "tool/editing/VerticalTextImage.h"
 
 namespace {
 QStringList ClippedCaptions(QWidget *root) {
@@ -46,6 +48,10 @@ QStringList ClippedCaptions(QWidget *root) {
     } else if (auto *e = qobject_cast<QLineEdit *>(w)) {
       const int need = e->fontMetrics().horizontalAdvance(QString(e->maxLength() <= 5 ? e->maxLength() : 0, '0'));
       if (e->width() < need + 8) clipped << QString("%1 %2 < %3").arg(name).arg(e->width()).arg(need + 8);
+    } else if (auto *v = qobject_cast<TVerticalTextImage *>(w)) {
+      const QFontMetrics fm(TVerticalTextImage::VerticalFont());
+      for (const QString &n : v->Names())
+        if (fm.horizontalAdvance(n) > v->height() - 2) clipped << QString("heading '%1'").arg(n);
     } else if (auto *t = qobject_cast<QTabBar *>(w)) {
       for (int i = 0; i < t->count(); ++i) {
         const int need = t->fontMetrics().horizontalAdvance(t->tabText(i));
@@ -61,6 +67,22 @@ TEST(MainWindowLayout, EveryPageShowsItsCaptionsUnclipped) {
   ScriptedPrompter prompter;
   TMainForm form(&prompter);
   form.NewImage();
+  // A machine with long names, inputs, steps and a change stamp.
+  MachineRecord r(form.Image, 1);
+  r.SetInputName(2, "Klarvask(K) Lang");
+  r.SetInputName(4, "Hovedvask ekstra");
+  for (int k = 1; k <= 5; ++k) r.SetTriggerInput(k, k);
+  r.SetInputFilter(2, 5);
+  r.SetInputHold(2, 9999);
+  r.SetChangeDateTime("12/31/2026    11:59:59 PM");
+  r.SetChangeUser("Service");
+  r.SetProtocolType(Machine::ProtocolNyborgW3);
+  r.SetMaxWeight(199);
+  for (int s = 1; s <= 8; ++s) r.SetStep(1, s, ProgramStep{s % 6, s % 2 == 0, s % 6, 250, 100, 200, 250});
+  r.SealToolSetup();
+  r.SealConfiguration();
+  r.SealProgram(1);
+  form.ImageReplaced("/tmp/Laundry plant.kt7");
   form.show();
   QApplication::processEvents();
   auto *pages = form.findChild<QTabWidget *>("ConfigurationPageControl");

@@ -234,7 +234,9 @@ QWidget *TProgramEditor::BuildTriggerPage() {
     connect(name, &QLineEdit::textEdited, this, [this] { OnDataChange(); });
     triggerInput_[k - 1] = InputList(QString("TriggerInput%1").arg(k), group);
     triggerFilter_[k - 1] = NumericEdit(QString("TriggerFilter%1").arg(k), group);
-    triggerHold_[k - 1] = NumericEdit(QString("TriggerHold%1").arg(k), group);
+    // A hold runs up to 9999 s: four places, or a stored 9999 would come
+    // back from the field as 999.
+    triggerHold_[k - 1] = NumericEdit(QString("TriggerHold%1").arg(k), group, 4);
     grid->addWidget(name, k, 0);
     grid->addWidget(triggerInput_[k - 1], k, 1);
     grid->addWidget(triggerFilter_[k - 1], k, 2);
@@ -405,8 +407,9 @@ QWidget *TProgramEditor::BuildTriggerLockPage() {
   auto *page = new QWidget;
   page->setObjectName("PageTriggerLock");
   const QFontMetrics vm(TVerticalTextImage::VerticalFont());
-  const int rowLabelWidth = fontMetrics().horizontalAdvance(QString(12, 'x')) + 16;
-  const int headingLength = vm.horizontalAdvance("Klarvask(K)WWW") + 6;
+  const int rowLabelWidth = fontMetrics().horizontalAdvance(QString(kInputNameMaxChars, 'n')) + 16;
+  // Room for names of the full 16 characters of average width.
+  const int headingLength = vm.horizontalAdvance(QString(kInputNameMaxChars, 'n')) + 6;
   const int imageWidth = TVerticalTextImage::ColumnX(5) + vm.height() + 8;
   const int top = fontMetrics().height() + 6;
 
