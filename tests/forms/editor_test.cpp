@@ -165,6 +165,23 @@ TEST_F(EditorTest, MaxWeightShowsHalfStepsAcceptsACommaAndMieleSets100) {
   EXPECT_EQ(r.ProtocolType(), ProtocolMieleLogic);
 }
 
+TEST_F(EditorTest, AnUnlistedMachineTypeShowsNoSelectionAndIsKept) {
+  Record(1).SetProtocolType(ProtocolMieleLogic);
+  Record(1).SealConfiguration();
+  Record(2).SetProtocolType(9);
+  Record(2).SealConfiguration();
+  Reload();
+  EXPECT_EQ(W<QComboBox>("ProtocolTypeBox")->currentIndex(), 4);
+  Editor().MachineClick(2);
+  EXPECT_EQ(W<QComboBox>("ProtocolTypeBox")->currentIndex(), -1);
+  EXPECT_FALSE(W("HighVolumeAdjust")->isEnabled());
+  form.StoreEditors();
+  EXPECT_EQ(Record(2).ProtocolType(), 9);
+  UserSelects("ProtocolTypeBox", 1);
+  form.StoreEditors();
+  EXPECT_EQ(Record(2).ProtocolType(), ProtocolNortec);
+}
+
 TEST_F(EditorTest, StepsNameTheLowerTriggerAndFollowAnInputChangeOnlyInTheShownProgram) {
   MachineRecord r = Record(1);
   r.SetTriggerInput(2, 3);

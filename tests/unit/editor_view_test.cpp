@@ -206,18 +206,25 @@ TEST(MachineView, ProtocolCodesAndOutOfRangeInputs) {
     StoreMachineView(image, 1, v);
     EXPECT_EQ(r.ProtocolType(), kProtocolTypes[pos].code);
   }
-  r.SetProtocolType(7);  // not in the list: the selection stays as it was
+  r.SetProtocolType(7);  // not in the list: no selection, and the code is kept
   r.SetTriggerInput(2, 7);
   r.SetResetInput(9);
   MachineView v;
   v.protocolTypePosition = 3;
   ShowMachineView(image, 1, v);
-  EXPECT_EQ(v.protocolTypePosition, 3);
+  EXPECT_EQ(v.protocolTypePosition, kNoSelection);
   EXPECT_EQ(v.triggerInput[1], kNoSelection);
   EXPECT_EQ(v.resetInput, kNoSelection);
   StoreMachineView(image, 1, v);
+  EXPECT_EQ(r.ProtocolType(), 7);
   EXPECT_EQ(r.TriggerInput(2), 0);
   EXPECT_EQ(r.ResetInput(), 0);
+  v.protocolTypePosition = 2;  // the user picks a type
+  StoreMachineView(image, 1, v);
+  EXPECT_EQ(r.ProtocolType(), ProtocolNyborgW3);
+  MachineView fresh;  // nothing read from an image: no selection stores 0
+  StoreMachineView(image, 1, fresh);
+  EXPECT_EQ(r.ProtocolType(), 0);
 }
 
 TEST(ProgramView, StepsShowTheFirstTriggerOnTheirInputAndStoreItsPresentInput) {

@@ -108,7 +108,8 @@ void ShowMachineView(const ControllerImage &image, int machine, MachineView &vie
   view.keyDefault = r.KeyDefault();
   view.noDefaultProgram = (view.keyDefault & (KeyColor | KeyWhite | KeyWool | KeyZENO)) == 0;
   const int position = ProtocolListPosition(r.ProtocolType());
-  if (position >= 0) view.protocolTypePosition = position;
+  view.protocolTypePosition = position >= 0 ? position : kNoSelection;
+  view.unlistedProtocolCode = position >= 0 ? -1 : r.ProtocolType();
   view.maxWeight = MaxWeightOnExit(QString::asprintf("%0.1f", r.MaxWeight() * 0.5));
   view.highVolumeAdjust = ValueText(r.HighVolumeAdjust());
   view.lowVolumeAdjust = ValueText(r.LowVolumeAdjust());
@@ -153,7 +154,8 @@ void StoreMachineView(ControllerImage &image, int machine, const MachineView &vi
   r.SetKeyDefault(view.keyDefault);
   r.SetNoProgramActive(view.noProgramActive);
   const int position = view.protocolTypePosition;
-  r.SetProtocolType(position >= 0 && position < 5 ? kProtocolTypes[position].code : 0);
+  if (position >= 0 && position < 5) r.SetProtocolType(kProtocolTypes[position].code);
+  else if (view.unlistedProtocolCode >= 0) r.SetProtocolType(view.unlistedProtocolCode);
   r.SetMaxWeight(MaxWeightHalfSteps(DecimalRead(view.maxWeight)));
   r.SetHighVolumeAdjust(static_cast<int>(std::min<long>(NumberRead(view.highVolumeAdjust), kMaxVolumeAdjust)));
   r.SetLowVolumeAdjust(static_cast<int>(std::min<long>(NumberRead(view.lowVolumeAdjust), kMaxVolumeAdjust)));

@@ -39,6 +39,9 @@ struct MachineView {
   bool noProgramActive = false;   // KeyNoProgramActive
   bool noDefaultProgram = false;  // KeyNoDefaultProgram
   int protocolTypePosition = kNoSelection;  // ProtocolTypeBox, -1 or 0..4
+  // A ProtocolType code the list has no entry for, as read from the image
+  // (-1: none). Stored back unchanged while the list has no selection.
+  int unlistedProtocolCode = -1;
   QString highVolumeAdjust;
   QString lowVolumeAdjust;
   QString maxWeight;  // MaxWeigthEdit
@@ -91,7 +94,8 @@ TriggerOptionsEnabling EnablingForProtocolPosition(int position);
 // --- Conversions --------------------------------------------------------------
 
 // ShowMachineData: fills `view` from the record of `machine`. A protocol code
-// that is not in the list leaves view.protocolTypePosition as it was.
+// that is not in the list shows no selection and is kept in
+// unlistedProtocolCode.
 void ShowMachineView(const ControllerImage &image, int machine, MachineView &view);
 // StoreMachineData: rebuilds record offsets 0..207 from the view and seals
 // the tool setup and the configuration.

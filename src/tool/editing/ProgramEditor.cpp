@@ -525,6 +525,7 @@ MachineView TProgramEditor::TakeMachineView() const {
   v.noProgramActive = keyNoProgramActive_->isChecked();
   v.noDefaultProgram = keyNoDefaultProgram_->isChecked();
   v.protocolTypePosition = protocolTypeBox_->currentIndex();
+  v.unlistedProtocolCode = unlistedProtocolCode_;
   v.highVolumeAdjust = highVolumeAdjust_->text();
   v.lowVolumeAdjust = lowVolumeAdjust_->text();
   v.maxWeight = maxWeigthEdit_->text();
@@ -555,6 +556,7 @@ void TProgramEditor::PutMachineView(const MachineView &v) {
   keyNoProgramActive_->setChecked(v.noProgramActive);
   SetRadioChecked(keyNoDefaultProgram_, v.noDefaultProgram);
   protocolTypeBox_->setCurrentIndex(v.protocolTypePosition);
+  unlistedProtocolCode_ = v.unlistedProtocolCode;
   ApplyEnablingRule(false);
   maxWeigthEdit_->setText(v.maxWeight);
   highVolumeAdjust_->setText(v.highVolumeAdjust);

@@ -151,6 +151,7 @@ class TProgramEditor : public QWidget {
   QLineEdit *resetDelay_ = nullptr;
   QCheckBox *resetFallingEdge_ = nullptr;
   QComboBox *protocolTypeBox_ = nullptr;
+  int unlistedProtocolCode_ = -1;  // the shown machine's type code that the list lacks
   QLineEdit *highVolumeAdjust_ = nullptr, *lowVolumeAdjust_ = nullptr, *maxWeigthEdit_ = nullptr;
   QLabel *highVolumeAdjustLabel_ = nullptr, *lowVolumeAdjustLabel_ = nullptr, *maxWeigthLabel_ = nullptr;
   std::array<QLabel *, 5> triggerLockName_{};
