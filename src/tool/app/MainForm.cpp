@@ -166,7 +166,6 @@ void TMainForm::FirstActivation(QSize screenSize) {
   CurrentFile = settings.lastFile;
   LastModem = settings.lastModem;
   LastDataLogExport = settings.lastDataLogExport;
-  dialogPreset_ = CurrentFile;
 }
 
 bool TMainForm::NewImage() {
@@ -186,8 +185,9 @@ void TMainForm::ImageReplaced(const QString &fileName) {
 }
 
 void TMainForm::UpdateTitle(const QString &fileName) {
+  // Both file dialogs are preset with CurrentFile, which every caller with a
+  // file name has set.
   setWindowTitle(TitleText(fileName, Modified));
-  if (!fileName.isEmpty()) dialogPreset_ = fileName;
 }
 
 void TMainForm::MarkModified() {
