@@ -163,6 +163,7 @@ TEST_F(MainFormTest, LoadThatIsAbortedOrFailsKeepsTheImage) {
     form->LoadBtnClick();
     EXPECT_EQ(form->Image, shown) << c.name;
     EXPECT_EQ(form->windowTitle(), title) << c.name;
+    EXPECT_EQ(form->CurrentFile, QString()) << c.name;
     if (QString(c.name) == "missing") {
       ASSERT_EQ(prompter.shown.size(), 1u);
       EXPECT_TRUE(prompter.shown[0].text.contains("missing.kt7"));

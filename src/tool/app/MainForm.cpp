@@ -211,8 +211,8 @@ void TMainForm::LoadBtnClick() {
     case ImageReadStatus::TooShort: prompter_->FailureBox(ImageFile::kInvalidSize); return;
     case ImageReadStatus::Ok: break;
   }
-  CurrentFile = path;
   if (!CheckImage(loaded, [this](const QString &m) { return prompter_->ErrorBox(m); })) return;
+  CurrentFile = path;
   Image = loaded;
   ImageReplaced(path);
 }
