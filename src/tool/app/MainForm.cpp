@@ -159,7 +159,6 @@ void TMainForm::FirstActivation(QSize screenSize) {
   CurrentFile = settings.lastFile;
   LastModem = settings.lastModem;
   LastDataLogExport = settings.lastDataLogExport;
-  dialogPreset_ = CurrentFile;
 }
 
 bool TMainForm::NewImage() {
@@ -178,8 +177,9 @@ void TMainForm::ImageReplaced(const QString &fileName) {
 }
 
 void TMainForm::UpdateTitle(const QString &fileName) {
+  // Both file dialogs are preset with CurrentFile, which every caller with a
+  // file name has set.
   setWindowTitle(TitleText(fileName, Modified));
-  if (!fileName.isEmpty()) dialogPreset_ = fileName;
 }
 
 void TMainForm::MarkModified() {
@@ -203,8 +203,8 @@ void TMainForm::LoadBtnClick() {
     case ImageReadStatus::TooShort: prompter_->FailureBox(ImageFile::kInvalidSize); return;
     case ImageReadStatus::Ok: break;
   }
-  CurrentFile = path;
   if (!CheckImage(loaded, [this](const QString &m) { return prompter_->ErrorBox(m); })) return;
+  CurrentFile = path;
   Image = loaded;
   ImageReplaced(path);
 }

@@ -81,7 +81,6 @@ class TMainForm : public QMainWindow {
   QHash<QString, QAction *> actions_;
   QActionGroup *comGroup_ = nullptr;
   QString comPort_ = "COM1";
-  QString dialogPreset_;
   bool activated_ = false;
   bool closeQueried_ = false;
   QLabel *programUserName_ = nullptr;
