@@ -14,6 +14,9 @@ const Command kCommands[] = {
     {"check", "kt750 check FILE          check an image; exit 0 all pass, 1 a rule failed, 2 unreadable",
      CliCheck},
     {"info", "kt750 info FILE           print the controller header and trigger modules", CliInfo},
+    {"read", "kt750 read --port DEVICE -o FILE   read all data from the controller into FILE", CliRead},
+    {"write", "kt750 write --port DEVICE FILE [--machines] [--no-verify]   write configuration (or machine data)",
+     CliWrite},
 };
 
 void Usage(QTextStream &s) {

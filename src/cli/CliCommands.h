@@ -12,3 +12,5 @@ struct CliContext {
 int CliNew(CliContext &ctx);
 int CliCheck(CliContext &ctx);
 int CliInfo(CliContext &ctx);
+int CliRead(CliContext &ctx);
+int CliWrite(CliContext &ctx);

@@ -1,0 +1,32 @@
+#include "link/Frame.h"
+
+bool NeedsEscape(std::uint8_t b) {
+  return b == LinkByte::STX || b == LinkByte::ETX || b == LinkByte::ACK || b == LinkByte::DLE ||
+         b == LinkByte::NAK;
+}
+
+QByteArray EncodeFrame(const std::uint8_t *payload, int n) {
+  QByteArray frame;
+  if (n < 0 || n > kMaxFramePayload || (n > 0 && !payload)) return frame;
+  frame.reserve(2 * n + 4);
+  frame.append(char(LinkByte::STX));
+  std::uint8_t sum = 0;
+  for (int i = 0; i < n; ++i) {
+    const std::uint8_t c = payload[i];
+    if (NeedsEscape(c)) frame.append(char(LinkByte::DLE));
+    frame.append(char(c));
+    sum = std::uint8_t(sum + c);
+  }
+  const std::uint8_t k = std::uint8_t(~sum);
+  if (NeedsEscape(k)) frame.append(char(LinkByte::DLE));
+  frame.append(char(k));
+  frame.append(char(LinkByte::ETX));
+  return frame;
+}
+
+bool FrameSumValid(const std::uint8_t *bytes, int n) {
+  if (n <= 0 || !bytes) return false;
+  std::uint8_t sum = 0;
+  for (int i = 0; i < n; ++i) sum = std::uint8_t(sum + bytes[i]);
+  return sum == 0xFF;
+}

@@ -1,0 +1,61 @@
+#pragma once
+// The port layer: one serial device as the link uses it. Implementations are
+// QtSerialDevice (a real port or a pseudo-terminal) and SimulatedLine (an
+// in-process line to the main-unit emulator).
+#include <QString>
+#include <cstdint>
+#include <functional>
+
+class SerialDevice {
+ public:
+  enum class DtrMode { Off, On, Handshake };
+  enum class RtsMode { Off, On, Handshake };
+  struct ModemStatus {
+    bool cts = false;
+    bool dsr = false;
+    bool ring = false;
+    bool rlsd = false;  // carrier detect
+  };
+
+  virtual ~SerialDevice() = default;
+
+  // Opens the device exclusively at 19,200 baud 8N1 and discards both queues;
+  // does nothing when already open. On failure the device stays closed and
+  // `error` gets the system's reason.
+  virtual bool Open(QString *error) = 0;
+  virtual void Close() = 0;
+  virtual bool IsOpen() const = 0;
+  virtual QString DeviceName() const = 0;
+  // Takes effect at the next open.
+  virtual void SetDeviceName(const QString &name) = 0;
+  // Output flow control by CTS and DSR (used with a modem); off otherwise.
+  virtual void SetOutputFlowControl(bool on) = 0;
+  virtual void SetDtrMode(DtrMode mode) = 0;
+  virtual void SetRtsMode(RtsMode mode) = 0;
+  virtual void PurgeInput() = 0;
+  virtual void PurgeOutput() = 0;
+  virtual int InputCount() const = 0;
+  // The next waiting byte (0 when none is waiting).
+  virtual std::uint8_t ReadByte() = 0;
+  // Starts sending and returns at once.
+  virtual void Write(const std::uint8_t *data, int n) = 0;
+  virtual ModemStatus GetModemStatus() const = 0;
+
+  // Events, delivered one at a time on the thread that runs the link.
+  void SetEventHandlers(std::function<void()> charsReceived, std::function<void()> carrierChanged) {
+    charsReceived_ = std::move(charsReceived);
+    carrierChanged_ = std::move(carrierChanged);
+  }
+
+ protected:
+  void CharsReceived() {
+    if (charsReceived_) charsReceived_();
+  }
+  void CarrierChanged() {
+    if (carrierChanged_) carrierChanged_();
+  }
+
+ private:
+  std::function<void()> charsReceived_;
+  std::function<void()> carrierChanged_;
+};

@@ -1,0 +1,175 @@
+#include "link/SerialLink.h"
+
+#include "link/Frame.h"
+
+bool IsExchangeUser(int user) {
+  switch (user) {
+    case PortUserBlockTransfer:
+    case PortUserIOTest:
+    case PortUserSystem:
+    case PortUserDataLog:
+    case PortUserSystemSetup:
+    case PortUserErrorLog:
+    case PortUserModem: return true;
+    default: return false;
+  }
+}
+
+SerialLink::SerialLink(SerialDevice *device) { SetDevice(device); }
+
+void SerialLink::SetDevice(SerialDevice *device) {
+  if (device_ == device) return;
+  if (device_) {
+    device_->Close();
+    device_->SetEventHandlers(nullptr, nullptr);
+  }
+  device_ = device;
+  if (device_)
+    device_->SetEventHandlers([this] { ComPortRxChar(); }, [this] { OnCarrierChanged(); });
+}
+
+void SerialLink::SetUser(int user, LinkUser *handler) {
+  if (handler)
+    users_[user] = handler;
+  else
+    users_.erase(user);
+}
+
+LinkUser *SerialLink::Handler(int user) const {
+  const auto it = users_.find(user);
+  return it == users_.end() ? nullptr : it->second;
+}
+
+void SerialLink::ApplyLineControl() {
+  if (portUsers_ & PortUserModem) {
+    device_->SetOutputFlowControl(true);
+    device_->SetDtrMode(SerialDevice::DtrMode::Handshake);
+    device_->SetRtsMode(SerialDevice::RtsMode::Handshake);
+  } else {
+    device_->SetOutputFlowControl(false);
+    device_->SetDtrMode(SerialDevice::DtrMode::Off);
+    device_->SetRtsMode(SerialDevice::RtsMode::On);
+  }
+}
+
+bool SerialLink::ClaimPort(int user, QString *error) {
+  portUsers_ |= user;
+  bool opened = false;
+  QString reason;
+  if (device_) {
+    opened = device_->IsOpen() || device_->Open(&reason);
+  } else {
+    reason = "No serial device.";
+  }
+  if (opened) {
+    ApplyLineControl();
+    if (IsExchangeUser(user)) activeUser_ = user;
+  } else {
+    activeUser_ = 0;
+    if (error) *error = reason;
+    return false;
+  }
+  if (claimWait) claimWait();
+  return true;
+}
+
+void SerialLink::ReleasePort(int user) {
+  if ((portUsers_ & user) && IsExchangeUser(user)) activeUser_ = 0;
+  portUsers_ &= ~user;
+  if (device_ && device_->IsOpen() && portUsers_ == 0 && !ModemOnline()) device_->Close();
+}
+
+void SerialLink::PurgePort() {
+  if (device_ && device_->IsOpen()) {
+    device_->PurgeInput();
+    device_->PurgeOutput();
+  }
+  rxState_ = RxIdle;
+  rxLength_ = 0;
+}
+
+void SerialLink::SendFrame(const std::uint8_t *payload, int n) {
+  if (!device_ || !device_->IsOpen()) return;
+  const QByteArray frame = EncodeFrame(payload, n);
+  if (frame.isEmpty()) return;
+  device_->Write(reinterpret_cast<const std::uint8_t *>(frame.constData()), int(frame.size()));
+}
+
+void SerialLink::SendFrame(const QByteArray &payload) {
+  SendFrame(reinterpret_cast<const std::uint8_t *>(payload.constData()), int(payload.size()));
+}
+
+void SerialLink::ComPortRxChar() {
+  // A handler may close the port (a transfer that ends); stop taking bytes then.
+  while (device_ && device_->IsOpen() && device_->InputCount() > 0) ReceiveByte(device_->ReadByte());
+}
+
+void SerialLink::LogToUsers(std::uint8_t b) {
+  if (!((b >= 0x20 && b <= 0x7E) || b == LinkByte::LF)) return;
+  if (portUsers_ & PortUserLogWindow)
+    if (LinkUser *u = Handler(PortUserLogWindow)) u->LogChar(b);
+  if (portUsers_ & PortUserFileLog)
+    if (LinkUser *u = Handler(PortUserFileLog)) u->LogChar(b);
+}
+
+void SerialLink::ReceiveByte(std::uint8_t b) {
+  if (activeUser_ == PortUserModem) {
+    if (LinkUser *u = Handler(PortUserModem)) u->HandleModemByte(b);
+    return;
+  }
+  if (ModemOnline())
+    if (LinkUser *u = Handler(PortUserModem)) u->HandleModemByte(b);
+
+  switch (rxState_) {
+    case RxIdle:
+      if (b == LinkByte::DLE) {
+        rxState_ = RxSkipNext;
+      } else if (b == LinkByte::STX) {
+        rxState_ = RxInFrame;
+        rxLength_ = 0;
+      } else if (b == LinkByte::NAK) {
+        if (activeUser_ == PortUserBlockTransfer) {
+          if (LinkUser *u = Handler(activeUser_)) u->HandleNak();
+        } else if (showError) {
+          showError(kCommunicationError);
+        }
+      } else if (b == LinkByte::ACK) {
+        if (activeUser_ == PortUserBlockTransfer || activeUser_ == PortUserSystem ||
+            activeUser_ == PortUserDataLog || activeUser_ == PortUserSystemSetup ||
+            activeUser_ == PortUserErrorLog)
+          if (LinkUser *u = Handler(activeUser_)) u->HandleAck();
+      }
+      if (rxState_ != RxInFrame) LogToUsers(b);
+      break;
+    case RxSkipNext: rxState_ = RxIdle; break;
+    case RxInFrame:
+      if (b == LinkByte::DLE) {
+        rxState_ = RxInFrameEscaped;
+      } else if (b == LinkByte::STX) {
+        rxLength_ = 0;
+      } else if (b == LinkByte::ETX) {
+        if (rxLength_ <= 1) break;
+        std::uint8_t copy[kRxBufferSize];
+        const int n = rxLength_;
+        std::copy(rxBuffer_, rxBuffer_ + n, copy);
+        rxState_ = RxIdle;
+        rxLength_ = 0;
+        if (activeUser_ == PortUserBlockTransfer || activeUser_ == PortUserIOTest ||
+            activeUser_ == PortUserSystem || activeUser_ == PortUserDataLog ||
+            activeUser_ == PortUserSystemSetup)
+          if (LinkUser *u = Handler(activeUser_)) u->HandleReplyFrame(copy, n);
+      } else if (rxLength_ < kRxBufferSize) {
+        rxBuffer_[rxLength_++] = b;
+      }
+      break;
+    case RxInFrameEscaped:
+      if (rxLength_ < kRxBufferSize) rxBuffer_[rxLength_++] = b;
+      rxState_ = RxInFrame;
+      break;
+  }
+}
+
+void SerialLink::OnCarrierChanged() {
+  if (!device_) return;
+  if (!device_->GetModemStatus().rlsd && carrierLost) carrierLost();
+}

@@ -1,0 +1,100 @@
+#pragma once
+// The link state the main window holds: the port users, the active user and
+// the receiver that turns incoming bytes into frames, acknowledgements and
+// log text. All of it runs on one thread; events of the device call
+// ComPortRxChar.
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <map>
+
+#include "link/SerialDevice.h"
+
+// Port user bits.
+constexpr int PortUserBlockTransfer = 1;
+constexpr int PortUserIOTest = 2;
+constexpr int PortUserSystem = 4;
+constexpr int PortUserDataLog = 8;
+constexpr int PortUserSystemSetup = 16;
+constexpr int PortUserErrorLog = 32;
+constexpr int PortUserFileLog = 64;
+constexpr int PortUserLogWindow = 128;
+constexpr int PortUserModem = 256;
+
+// True for the users that exchange commands and may become ActiveUser.
+bool IsExchangeUser(int user);
+
+// What a port user provides; each user overrides what it receives.
+class LinkUser {
+ public:
+  virtual ~LinkUser() = default;
+  // bytes: the unescaped payload followed by the checksum byte.
+  virtual void HandleReplyFrame(const std::uint8_t *bytes, int n) {
+    (void)bytes;
+    (void)n;
+  }
+  virtual void HandleAck() {}
+  virtual void HandleNak() {}
+  virtual void HandleModemByte(std::uint8_t b) { (void)b; }
+  virtual void LogChar(std::uint8_t b) { (void)b; }
+};
+
+enum RxStateType { RxIdle, RxSkipNext, RxInFrame, RxInFrameEscaped };
+
+class SerialLink {
+ public:
+  static constexpr int kRxBufferSize = 256;
+  static constexpr const char *kCommunicationError = "Communication error.";
+
+  explicit SerialLink(SerialDevice *device = nullptr);
+
+  // Replaces the device; the old one is closed first.
+  void SetDevice(SerialDevice *device);
+  SerialDevice *Device() const { return device_; }
+  // The handler of a user bit (nullptr removes it).
+  void SetUser(int user, LinkUser *handler);
+
+  // Adds the user and opens the port when it is closed. False when the
+  // device cannot be opened: `error` then holds the system's reason and the
+  // operation that claimed the port should end.
+  bool ClaimPort(int user, QString *error = nullptr);
+  void ReleasePort(int user);
+  void PurgePort();
+  // Encodes and sends; does nothing while the port is closed.
+  void SendFrame(const std::uint8_t *payload, int n);
+  void SendFrame(const QByteArray &payload);
+
+  // Takes every waiting byte from the device.
+  void ComPortRxChar();
+  // Handles one received byte.
+  void ReceiveByte(std::uint8_t b);
+
+  int PortUsers() const { return portUsers_; }
+  int ActiveUser() const { return activeUser_; }
+  RxStateType RxState() const { return rxState_; }
+  int RxLength() const { return rxLength_; }
+
+  // Hooks. modemOnline: whether a modem connection is online (none by
+  // default). showError: a failure the user can only acknowledge
+  // ("Communication error."). claimWait: the pause after a claim.
+  // carrierLost: the carrier-detect line went off.
+  std::function<bool()> modemOnline;
+  std::function<void(const QString &)> showError;
+  std::function<void()> claimWait;
+  std::function<void()> carrierLost;
+
+ private:
+  bool ModemOnline() const { return modemOnline && modemOnline(); }
+  LinkUser *Handler(int user) const;
+  void ApplyLineControl();
+  void LogToUsers(std::uint8_t b);
+  void OnCarrierChanged();
+
+  SerialDevice *device_ = nullptr;
+  std::map<int, LinkUser *> users_;
+  int portUsers_ = 0;
+  int activeUser_ = 0;
+  RxStateType rxState_ = RxIdle;
+  std::uint8_t rxBuffer_[kRxBufferSize] = {};
+  int rxLength_ = 0;
+};

@@ -1,0 +1,65 @@
+#include "link/TransferSession.h"
+
+#include <QEventLoop>
+
+TransferSession::TransferSession(SerialLink &link, QObject *parent) : QObject(parent), link_(link) {
+  timeout_.setSingleShot(true);
+  connect(&timeout_, &QTimer::timeout, this, [this] { engine_.Timeout(); });
+  tick_.setInterval(100);
+  connect(&tick_, &QTimer::timeout, this, [this] { engine_.Tick(); });
+}
+
+TransferSession::~TransferSession() { link_.SetUser(PortUserBlockTransfer, nullptr); }
+
+void TransferSession::SetProgress(int position, int maximum) {
+  if (onProgress) onProgress(caption_, position, maximum);
+}
+
+void TransferSession::Quit() {
+  done_ = true;
+  if (loop_) loop_->quit();
+}
+
+void TransferSession::Finished() { Quit(); }
+
+void TransferSession::Fail(const QString &text) {
+  failure_ = text;
+  Quit();
+}
+
+TransferSession::Result TransferSession::Run(TransferOperation op, const ControllerImage *image, bool verify,
+                                             int timeoutMs) {
+  Result result;
+  done_ = false;
+  failure_.clear();
+  label_.clear();
+  buffer_.clear();
+  link_.SetUser(PortUserBlockTransfer, this);
+  QString error;
+  if (!link_.ClaimPort(PortUserBlockTransfer, &error)) {
+    link_.ReleasePort(PortUserBlockTransfer);
+    result.text = error;
+    return result;
+  }
+  tick_.start();
+  engine_.Start(op, image, 0, link_.modemOnline && link_.modemOnline());
+  if (timeoutMs > 0) {
+    engine_.SetTimeoutMs(timeoutMs);
+    if (timeout_.isActive()) timeout_.start(timeoutMs);
+  }
+  if (!verify) engine_.SetVerifyChecked(false);
+  if (!done_) {
+    QEventLoop loop;
+    loop_ = &loop;
+    loop.exec();
+    loop_ = nullptr;
+  }
+  tick_.stop();
+  timeout_.stop();
+  engine_.Cancel();
+  link_.ReleasePort(PortUserBlockTransfer);
+  result.text = failure_.isEmpty() ? label_ : failure_;
+  result.success = failure_.isEmpty() && label_ == TransferText::kCompleted;
+  result.buffer = std::move(buffer_);
+  return result;
+}

@@ -1,0 +1,9 @@
+#pragma once
+// The controller keeps only the year modulo 4 in the data log's period
+// headers; after a full read the tool completes them from the PC's year.
+#include "image/ControllerImage.h"
+
+// A period slot (0..23) whose header is a plausible date.
+bool DataLogPeriodValid(const ControllerImage &image, int period);
+// currentYear: the PC's year, such as 2026. Only valid slots change.
+void FixPeriodYears(ControllerImage &image, int currentYear);

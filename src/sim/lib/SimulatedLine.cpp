@@ -1,0 +1,103 @@
+#include "sim/lib/SimulatedLine.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+// How many bytes arrive together at most; a real port's receive FIFO
+// reports in small chunks too.
+constexpr std::size_t kChunk = 16;
+// While open the emulator is looked at at least this often (debug text,
+// deletion progress, delayed replies).
+constexpr int kIdleMs = 10;
+}  // namespace
+
+SimulatedLine::SimulatedLine(MainUnit &unit, bool paced, QObject *parent)
+    : QObject(parent), unit_(unit), paced_(paced) {
+  clock_.start();
+  timer_.setSingleShot(true);
+  timer_.setTimerType(Qt::PreciseTimer);
+  connect(&timer_, &QTimer::timeout, this, &SimulatedLine::Service);
+}
+
+bool SimulatedLine::Open(QString *) {
+  if (open_) return true;
+  open_ = true;
+  input_.clear();
+  toUnit_.clear();
+  toTool_.clear();
+  Reschedule();
+  return true;
+}
+
+void SimulatedLine::Close() {
+  open_ = false;
+  timer_.stop();
+  input_.clear();
+  toUnit_.clear();
+  toTool_.clear();
+}
+
+std::uint8_t SimulatedLine::ReadByte() {
+  if (input_.empty()) return 0;
+  const std::uint8_t b = input_.front();
+  input_.pop_front();
+  return b;
+}
+
+void SimulatedLine::Queue(std::deque<Timed> &queue, double &lastDue, const std::uint8_t *data, int n) {
+  const double now = NowMs();
+  const double byteMs = 1000.0 / kBytesPerSecond;
+  double t = std::max(now, lastDue);
+  for (int i = 0; i < n; ++i) {
+    if (paced_) t += byteMs;
+    queue.push_back({paced_ ? t : now, data[i]});
+  }
+  lastDue = t;
+}
+
+void SimulatedLine::Write(const std::uint8_t *data, int n) {
+  if (!open_ || n <= 0) return;
+  Queue(toUnit_, lastDueToUnit_, data, n);
+  bytesToUnit_ += n;
+  Reschedule();
+}
+
+void SimulatedLine::Service() {
+  if (!open_ || servicing_) return;
+  servicing_ = true;
+  const double now = NowMs();
+  QByteArray arrived;
+  while (!toUnit_.empty() && toUnit_.front().due <= now) {
+    arrived.append(char(toUnit_.front().byte));
+    toUnit_.pop_front();
+  }
+  if (!arrived.isEmpty()) unit_.Receive(arrived);
+  unit_.Advance(qint64(std::floor(now)) + 1);
+  const QByteArray out = unit_.TakeOutput();
+  if (!out.isEmpty()) {
+    Queue(toTool_, lastDueToTool_, reinterpret_cast<const std::uint8_t *>(out.constData()), int(out.size()));
+    bytesToTool_ += out.size();
+  }
+  bool received = false;
+  while (!toTool_.empty() && toTool_.front().due <= now) {
+    input_.push_back(toTool_.front().byte);
+    toTool_.pop_front();
+    received = true;
+  }
+  servicing_ = false;
+  if (received) CharsReceived();
+  Reschedule();
+}
+
+void SimulatedLine::Reschedule() {
+  if (!open_) return;
+  const double now = NowMs();
+  double next = now + kIdleMs;
+  if (!toUnit_.empty()) next = std::min(next, toUnit_[std::min(kChunk, toUnit_.size()) - 1].due);
+  if (!toTool_.empty()) next = std::min(next, toTool_[std::min(kChunk, toTool_.size()) - 1].due);
+  const qint64 unitDue = unit_.NextDue();
+  if (unitDue >= 0) next = std::min(next, double(unitDue));
+  const int wait = std::max(0, int(std::ceil(next - now)));
+  if (!timer_.isActive() || timer_.remainingTime() > wait) timer_.start(wait);
+}

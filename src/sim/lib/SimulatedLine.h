@@ -1,0 +1,63 @@
+#pragma once
+// An in-process serial line to the main-unit emulator. Bytes travel either at
+// once (on the next turn of the event loop) or paced at 19,200 baud 8N1,
+// 1,920 bytes per second in each direction. Needs a running Qt event loop.
+#include <QElapsedTimer>
+#include <QObject>
+#include <QTimer>
+#include <deque>
+
+#include "link/SerialDevice.h"
+#include "sim/lib/MainUnit.h"
+
+class SimulatedLine : public QObject, public SerialDevice {
+  Q_OBJECT
+ public:
+  static constexpr double kBytesPerSecond = 1920.0;
+
+  explicit SimulatedLine(MainUnit &unit, bool paced = false, QObject *parent = nullptr);
+
+  bool Open(QString *error) override;
+  void Close() override;
+  bool IsOpen() const override { return open_; }
+  QString DeviceName() const override { return "Simulator"; }
+  void SetDeviceName(const QString &) override {}
+  void SetOutputFlowControl(bool) override {}
+  void SetDtrMode(DtrMode) override {}
+  void SetRtsMode(RtsMode) override {}
+  void PurgeInput() override { input_.clear(); }
+  void PurgeOutput() override { toUnit_.clear(); }
+  int InputCount() const override { return int(input_.size()); }
+  std::uint8_t ReadByte() override;
+  void Write(const std::uint8_t *data, int n) override;
+  ModemStatus GetModemStatus() const override { return {true, true, false, false}; }
+
+  bool Paced() const { return paced_; }
+  // Bytes that went over the line in each direction since construction.
+  qint64 BytesToUnit() const { return bytesToUnit_; }
+  qint64 BytesToTool() const { return bytesToTool_; }
+
+ private:
+  struct Timed {
+    double due;  // ms on the line's clock
+    std::uint8_t byte;
+  };
+  double NowMs() const { return clock_.nsecsElapsed() / 1e6; }
+  void Queue(std::deque<Timed> &queue, double &lastDue, const std::uint8_t *data, int n);
+  void Service();
+  void Reschedule();
+
+  MainUnit &unit_;
+  bool paced_;
+  bool open_ = false;
+  QElapsedTimer clock_;
+  QTimer timer_;
+  std::deque<Timed> toUnit_;
+  std::deque<Timed> toTool_;
+  double lastDueToUnit_ = 0;
+  double lastDueToTool_ = 0;
+  std::deque<std::uint8_t> input_;
+  qint64 bytesToUnit_ = 0;
+  qint64 bytesToTool_ = 0;
+  bool servicing_ = false;
+};

@@ -1,0 +1,140 @@
+// kt750-sim: the main-unit emulator on a pseudo-terminal. Prints the device
+// path of the terminal's far end, which the tool or kt750 opens like a real
+// serial port.
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "image/ImageFile.h"
+#include "sim/lib/MainUnit.h"
+
+namespace {
+volatile std::sig_atomic_t stopRequested = 0;
+void OnSignal(int) { stopRequested = 1; }
+
+bool Share(const QCommandLineParser &p, const QString &name, double &out) {
+  if (!p.isSet(name)) return true;
+  bool ok = false;
+  double v = p.value(name).toDouble(&ok);
+  if (v > 1 && v <= 100) v /= 100.0;  // percent
+  if (!ok || v < 0 || v > 1) {
+    std::fprintf(stderr, "kt750-sim: --%s takes a share from 0 to 1 (or a percentage)\n", qPrintable(name));
+    return false;
+  }
+  out = v;
+  return true;
+}
+}  // namespace
+
+int main(int argc, char **argv) {
+  QCoreApplication app(argc, argv);
+  QCommandLineParser p;
+  p.setApplicationDescription("KT750 main-unit emulator on a pseudo-terminal.");
+  p.addHelpOption();
+  p.addOption({"link", "Also make PATH a symbolic link to the terminal.", "PATH"});
+  p.addOption({"image", "Start with the memory of this image file.", "FILE"});
+  p.addOption({"drop", "Drop this share of the replies (0..1 or %).", "SHARE"});
+  p.addOption({"corrupt", "Corrupt this share of the replies.", "SHARE"});
+  p.addOption({"delay", "Delay this share of the replies.", "SHARE"});
+  p.addOption({"delay-ms", "How long a delayed reply waits (default 800).", "MS"});
+  p.addOption({"nak-writes", "Refuse every block write with NAK."});
+  p.addOption({"silent", "Answer nothing at all."});
+  p.addOption({"seed", "Seed of the fault switches' random numbers.", "N"});
+  p.process(app);
+
+  MainUnit unit;
+  if (!Share(p, "drop", unit.faults.drop) || !Share(p, "corrupt", unit.faults.corrupt) ||
+      !Share(p, "delay", unit.faults.delay))
+    return 2;
+  if (p.isSet("delay-ms")) unit.faults.delayMs = p.value("delay-ms").toInt();
+  unit.faults.nakWrites = p.isSet("nak-writes");
+  unit.faults.silent = p.isSet("silent");
+  if (p.isSet("seed")) unit.Seed(p.value("seed").toUInt());
+  if (p.isSet("image")) {
+    QString error;
+    if (ReadImageFile(p.value("image"), unit.Memory, &error) != ImageReadStatus::Ok) {
+      std::fprintf(stderr, "kt750-sim: %s\n", qPrintable(error.isEmpty() ? ImageFile::kInvalidSize : error));
+      return 2;
+    }
+  }
+
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
+    std::fprintf(stderr, "kt750-sim: no pseudo-terminal: %s\n", std::strerror(errno));
+    return 1;
+  }
+  const char *slaveName = ptsname(master);
+  if (!slaveName) {
+    std::fprintf(stderr, "kt750-sim: %s\n", std::strerror(errno));
+    return 1;
+  }
+  const QByteArray slavePath(slaveName);
+  // Holding the far end open keeps the terminal alive between the tool's
+  // opens and closes; raw mode so that no byte is changed or echoed.
+  const int slave = open(slavePath.constData(), O_RDWR | O_NOCTTY);
+  if (slave >= 0) {
+    termios t{};
+    if (tcgetattr(slave, &t) == 0) {
+      cfmakeraw(&t);
+      cfsetispeed(&t, B19200);
+      cfsetospeed(&t, B19200);
+      tcsetattr(slave, TCSANOW, &t);
+    }
+  }
+  fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+
+  QString link = p.value("link");
+  if (!link.isEmpty()) {
+    QFile::remove(link);
+    if (symlink(slavePath.constData(), QFile::encodeName(link).constData()) != 0) {
+      std::fprintf(stderr, "kt750-sim: cannot link %s: %s\n", qPrintable(link), std::strerror(errno));
+      link.clear();
+    }
+  }
+  std::printf("%s\n", slavePath.constData());
+  std::fflush(stdout);
+
+  std::signal(SIGINT, OnSignal);
+  std::signal(SIGTERM, OnSignal);
+  std::signal(SIGHUP, OnSignal);
+  QElapsedTimer clock;
+  clock.start();
+  QByteArray unsent;
+  while (!stopRequested) {
+    const qint64 due = unit.NextDue();
+    int wait = 10;
+    if (due >= 0) wait = int(std::max<qint64>(0, std::min<qint64>(wait, due - clock.elapsed())));
+    pollfd pfd{master, POLLIN, 0};
+    if (!unsent.isEmpty()) pfd.events |= POLLOUT;
+    const int r = poll(&pfd, 1, wait);
+    if (r < 0 && errno != EINTR) break;
+    if (r > 0 && (pfd.revents & POLLIN)) {
+      std::uint8_t buf[512];
+      const ssize_t n = read(master, buf, sizeof buf);
+      if (n > 0) unit.Receive(buf, int(n));
+    }
+    unit.Advance(clock.elapsed());
+    unsent += unit.TakeOutput();
+    if (!unsent.isEmpty()) {
+      const ssize_t n = write(master, unsent.constData(), size_t(unsent.size()));
+      if (n > 0) unsent.remove(0, int(n));
+      // Nobody reading and the terminal's buffer full: what the line cannot
+      // take is lost, as on a real line without a listener.
+      if (unsent.size() > 65536) unsent.clear();
+    }
+  }
+  if (!link.isEmpty()) QFile::remove(link);
+  if (slave >= 0) close(slave);
+  close(master);
+  return 0;
+}
