@@ -4,7 +4,8 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 PACKAGES=(cmake ninja-build g++ ccache pkg-config
   qt6-base-dev qt6-serialport-dev qt6-charts-dev libgl-dev
-  libgtest-dev libgmock-dev xvfb xauth)
+  libgtest-dev libgmock-dev xvfb xauth
+  fonts-liberation)  # metric-compatible Arial for the trigger lock headings
 
 install_packages() {
   local missing=()

@@ -17,6 +17,7 @@
 #include "image/ImageFile.h"
 #include "tool/app/QtPrompter.h"
 #include "tool/link/ToolLink.h"
+#include "tool/editing/ProgramEditor.h"
 
 TMainForm::TMainForm(Prompter *prompter, QWidget *parent) : QMainWindow(parent) {
   if (prompter) {
@@ -31,18 +32,12 @@ TMainForm::TMainForm(Prompter *prompter, QWidget *parent) : QMainWindow(parent) 
 
   auto *central = new QWidget(this);
   auto *layout = new QVBoxLayout(central);
-  auto *change = new QGroupBox(" Date / time for last change ", central);
-  change->setObjectName("ChangeGroup");
-  auto *changeLayout = new QHBoxLayout(change);
-  programDateTime_ = new QLabel(change);
-  programDateTime_->setObjectName("ProgramDateTime");
-  programUserName_ = new QLabel(change);
-  programUserName_->setObjectName("ProgramUserName");
-  changeLayout->addWidget(programDateTime_);
-  changeLayout->addWidget(new QLabel("...by user:", change));
-  changeLayout->addWidget(programUserName_);
-  changeLayout->addStretch();
-  layout->addWidget(change);
+  // --- program editor ---
+  editor_ = new TProgramEditor(*this, central);
+  editor_->ConnectMenu();
+  programUserName_ = editor_->findChild<QLabel *>("ProgramUserName");
+  layout->addWidget(editor_);
+  // --- end program editor ---
   auto *online = new QHBoxLayout;
   auto *onlineLabel = new QLabel(central);
   onlineLabel->setObjectName("OnlineLabel");
@@ -56,10 +51,8 @@ TMainForm::TMainForm(Prompter *prompter, QWidget *parent) : QMainWindow(parent) 
   online->addWidget(onlineLabel, 1);
   online->addWidget(disconnect);
   layout->addLayout(online);
-  layout->addStretch();
   setCentralWidget(central);
-
-  resize(800, 600);
+  resize(sizeHint());
   UpdateTitle(QString());
   qApp->installEventFilter(this);
 }
@@ -168,7 +161,6 @@ void TMainForm::FirstActivation(QSize screenSize) {
   CurrentFile = settings.lastFile;
   LastModem = settings.lastModem;
   LastDataLogExport = settings.lastDataLogExport;
-  dialogPreset_ = CurrentFile;
 }
 
 bool TMainForm::NewImage() {
@@ -182,14 +174,14 @@ bool TMainForm::NewImage() {
 
 void TMainForm::ImageReplaced(const QString &fileName) {
   Modified = false;
-  SelectedMachine = 1;
-  SelectedProgram = 1;
+  editor_->Restart();  // machine 1, program "Color"
   UpdateTitle(fileName);
 }
 
 void TMainForm::UpdateTitle(const QString &fileName) {
+  // Both file dialogs are preset with CurrentFile, which every caller with a
+  // file name has set.
   setWindowTitle(TitleText(fileName, Modified));
-  if (!fileName.isEmpty()) dialogPreset_ = fileName;
 }
 
 void TMainForm::MarkModified() {
@@ -213,16 +205,18 @@ void TMainForm::LoadBtnClick() {
     case ImageReadStatus::TooShort: prompter_->FailureBox(ImageFile::kInvalidSize); return;
     case ImageReadStatus::Ok: break;
   }
-  CurrentFile = path;
   if (!CheckImage(loaded, [this](const QString &m) { return prompter_->ErrorBox(m); })) return;
+  CurrentFile = path;
   Image = loaded;
   ImageReplaced(path);
 }
 
-bool TMainForm::CheckEditors() { return true; }
+bool TMainForm::CheckEditors() { return editor_->CheckMachineData() && editor_->CheckProgramData(); }
 
 void TMainForm::StoreEditors() {
   Storing = true;
+  editor_->StoreMachineData();
+  editor_->StoreProgramData();
   Storing = false;
 }
 

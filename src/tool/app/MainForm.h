@@ -15,6 +15,7 @@ class QActionGroup;
 class QLabel;
 class QPushButton;
 class ToolLink;
+class TProgramEditor;
 
 class TMainForm : public QMainWindow {
   Q_OBJECT
@@ -65,6 +66,8 @@ class TMainForm : public QMainWindow {
   // The editors' checks and stores around save and transfers.
   bool CheckEditors();
   void StoreEditors();
+  // The program editor: machine and program buttons, steps, configuration.
+  TProgramEditor *Editor() const { return editor_; }
 
  protected:
   bool event(QEvent *e) override;
@@ -82,10 +85,9 @@ class TMainForm : public QMainWindow {
   QHash<QString, QAction *> actions_;
   QActionGroup *comGroup_ = nullptr;
   QString comPort_ = "COM1";
-  QString dialogPreset_;
   bool activated_ = false;
   bool closeQueried_ = false;
   QLabel *programUserName_ = nullptr;
-  QLabel *programDateTime_ = nullptr;
   ToolLink *link_ = nullptr;
+  TProgramEditor *editor_ = nullptr;
 };

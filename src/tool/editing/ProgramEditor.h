@@ -1,0 +1,163 @@
+#pragma once
+// The program editor in the main window: machine and program buttons, the
+// eight step rows, the change labels and the configuration pages. Its
+// controls are the working copy of one machine and one of its programs; the
+// image is the only store. Every control carries its established objectName
+// and lives on the main window, so TMainForm::findChild finds it by name.
+#include <QHash>
+#include <QPointer>
+#include <QWidget>
+#include <array>
+
+#include "editing/EditorView.h"
+
+class TMainForm;
+class TCopyForm;
+class TVerticalTextImage;
+class QAbstractButton;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QTabWidget;
+
+class TProgramEditor : public QWidget {
+  Q_OBJECT
+ public:
+  TProgramEditor(TMainForm &main, QWidget *parent);
+  ~TProgramEditor() override;
+
+  // Enables and wires the menu items this editor handles.
+  void ConnectMenu();
+
+  // Image <-> controls for SelectedMachine / SelectedProgram. Callers of a
+  // Show operation set Storing around it.
+  void ShowMachineData();
+  void ShowProgramData();
+  void StoreMachineData();
+  void StoreProgramData();
+  // The consistency rules on what the controls show; false when the user
+  // stopped at a warning.
+  bool CheckMachineData();
+  bool CheckProgramData();
+
+  // Selection changes (the buttons' click handlers).
+  void MachineClick(int machine);
+  void ProgramBtnClick(int program);
+  // After a new or replaced image: machine 1 and program "Color", shown
+  // without a check or a store.
+  void Restart();
+  // Machine buttons visible per MachineActiveMask; pump names in the step
+  // lists. Both follow the image's system setup.
+  void UpdateMachineButtons();
+  void UpdatePumpNames();
+
+  // A user change: stamps the change labels and marks the image modified.
+  void OnDataChange();
+  void InputNameExit(int trigger);
+  void PageTriggerLockShow();
+
+  // Commands of the main menu.
+  void CheckAllProgramsBtnClick();
+  void ClearProgramBtnClick();
+  void ClearMachineProgramsBtnClick();
+  void ClearAllMachinesClick();
+  void CopyBtnClick();
+
+  // The controls as plain views.
+  MachineView TakeMachineView() const;
+  void PutMachineView(const MachineView &view);
+  ProgramView TakeProgramView() const;
+  void PutProgramView(const ProgramView &view);
+
+  TCopyForm *CopyForm() const { return copyForm_; }
+  TVerticalTextImage *VerticalTextImage() const { return verticalText_; }
+
+ protected:
+  bool eventFilter(QObject *watched, QEvent *event) override;
+
+ private:
+  // Sets Storing for its lifetime and restores the previous value.
+  class StoringScope {
+   public:
+    explicit StoringScope(bool &storing) : storing_(storing), was_(storing) { storing_ = true; }
+    ~StoringScope() { storing_ = was_; }
+    StoringScope(const StoringScope &) = delete;
+    StoringScope &operator=(const StoringScope &) = delete;
+
+   private:
+    bool &storing_;
+    bool was_;
+  };
+
+  void BuildMachineGroup(QWidget *parent);
+  QGroupBox *BuildProgramGroup(QWidget *parent);
+  QGroupBox *BuildChangeGroup(QWidget *parent);
+  QGroupBox *BuildConfigurationGroup(QWidget *parent);
+  QWidget *BuildTriggerPage();
+  QWidget *BuildFlushPage();
+  QWidget *BuildKeyboardPage();
+  QWidget *BuildLockResetPage();
+  QWidget *BuildTriggerOptionsPage();
+  QWidget *BuildTriggerLockPage();
+
+  QLineEdit *NumericEdit(const QString &name, QWidget *parent, int maxLength = 3);
+  QCheckBox *FocusCheckBox(const QString &name, const QString &caption, QWidget *parent);
+  QRadioButton *FocusRadioButton(const QString &name, const QString &caption, QWidget *parent);
+  QComboBox *InputList(const QString &name, QWidget *parent);
+  void MarkOnClick(QAbstractButton *button);
+
+  void UpdateSelectionButtons();
+  void ApplyEnablingRule(bool fromUser);
+  void ShowBoth();
+  QString ProgramName(int program) const;
+  bool NumericKeyPress(QLineEdit *edit, const QString &text);
+  bool MaxWeigthEditKeyPress(QLineEdit *edit, const QString &text);
+  void FocusColour(QWidget *w, bool focused);
+  void GroupEntered(QWidget *old, QWidget *now);
+
+  TMainForm &main_;
+  std::array<QPushButton *, 8> machineBtn_{};
+  std::array<QPushButton *, 4> programBtn_{};
+  QLabel *programDelayLabel_ = nullptr;
+  struct StepRow {
+    QComboBox *trigger = nullptr;
+    QCheckBox *oneShot = nullptr;
+    QLineEdit *low = nullptr, *mid = nullptr, *high = nullptr, *delay = nullptr;
+    QComboBox *pump = nullptr;
+  };
+  std::array<StepRow, Machine::kStepCount> steps_{};
+  QLabel *programDateTime_ = nullptr;
+  QLabel *programUserName_ = nullptr;
+  QTabWidget *pages_ = nullptr;
+  QWidget *triggerLockPage_ = nullptr;
+  std::array<QLineEdit *, 5> inputName_{};
+  std::array<QComboBox *, 5> triggerInput_{};
+  std::array<QLineEdit *, 5> triggerFilter_{};
+  std::array<QLineEdit *, 5> triggerHold_{};
+  QLineEdit *flushTime_ = nullptr;
+  // Keyboard page, by KeyBit index 0..7.
+  std::array<QCheckBox *, 8> keyActive_{};
+  std::array<QAbstractButton *, 8> keyDefault_{};
+  QCheckBox *keyNoProgramActive_ = nullptr;
+  QRadioButton *keyNoDefaultProgram_ = nullptr;
+  std::array<QLabel *, 5> lockInputName_{};
+  std::array<QCheckBox *, 5> keyLock_{};
+  QComboBox *keyboardLockInput_ = nullptr;
+  QComboBox *resetInput_ = nullptr;
+  QLineEdit *resetDelay_ = nullptr;
+  QCheckBox *resetFallingEdge_ = nullptr;
+  QComboBox *protocolTypeBox_ = nullptr;
+  int unlistedProtocolCode_ = -1;  // the shown machine's type code that the list lacks
+  QLineEdit *highVolumeAdjust_ = nullptr, *lowVolumeAdjust_ = nullptr, *maxWeigthEdit_ = nullptr;
+  QLabel *highVolumeAdjustLabel_ = nullptr, *lowVolumeAdjustLabel_ = nullptr, *maxWeigthLabel_ = nullptr;
+  std::array<QLabel *, 5> triggerLockName_{};
+  std::array<std::array<QCheckBox *, 5>, 5> triggerLock_{};  // [c - 1][r - 1]
+  TVerticalTextImage *verticalText_ = nullptr;
+  // Groups whose entry moves the focus to their first control.
+  QHash<QWidget *, QWidget *> groupFirst_;
+  TCopyForm *copyForm_ = nullptr;
+};

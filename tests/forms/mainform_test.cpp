@@ -1,0 +1,267 @@
+// The main window's life cycle: first activation, title, load, save, close.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest/QTest>
+#include <cstring>
+
+#include "app/Settings.h"
+#include "editing/MachineRecord.h"
+#include "image/ImageCheck.h"
+#include "image/ImageFile.h"
+#include "support/ScriptedPrompter.h"
+#include "tool/app/MainForm.h"
+
+namespace {
+class MainFormTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previous_ = QDir::currentPath();
+    QDir::setCurrent(dir_.path());
+  }
+  void TearDown() override { QDir::setCurrent(previous_); }
+
+  // A form after its first activation on a 1,024 x 768 screen.
+  std::unique_ptr<TMainForm> Started() {
+    auto form = std::make_unique<TMainForm>(&prompter);
+    form->resize(800, 600);
+    form->FirstActivation(QSize(1024, 768));
+    return form;
+  }
+  QString WriteFile(const QString &name, const QByteArray &bytes) {
+    QFile f(dir_.filePath(name));
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    return f.fileName();
+  }
+  static QByteArray Bytes(const ControllerImage &image) {
+    return QByteArray(reinterpret_cast<const char *>(image.data()), ControllerImage::kSize);
+  }
+  static ControllerImage NewImageBytes() {
+    ControllerImage image;
+    ResetImage(image);
+    return image;
+  }
+  void WriteIni(const QString &key, const QVariant &value) {
+    QSettings ini(dir_.filePath("KT750.ini"), QSettings::IniFormat);
+    ini.setValue("Common/" + key, value);
+  }
+
+  ScriptedPrompter prompter;
+  QTemporaryDir dir_;
+  QString previous_;
+};
+}  // namespace
+
+TEST_F(MainFormTest, FirstActivationMakesANewImageAndRestoresSettings) {
+  WriteIni("Left", 900);
+  WriteIni("Top", 50);
+  WriteIni("ComPort", "COM3");
+  WriteIni("UserName", "Per");
+  WriteIni("LastFile", "/x/y.kt7");
+  auto form = Started();
+  EXPECT_EQ(form->windowTitle(), "Nordvask - New");
+  EXPECT_EQ(form->Image, NewImageBytes());
+  EXPECT_EQ(form->x(), 112);  // 900 + 800 > 1024: centred
+  EXPECT_EQ(form->y(), 50);
+  EXPECT_EQ(form->ComPort(), "COM3");
+  EXPECT_TRUE(form->Action("COM3Btn")->isChecked());
+  EXPECT_FALSE(form->Action("COM1Btn")->isChecked());
+  EXPECT_EQ(form->LoginUserName, "Per");
+  EXPECT_EQ(form->CurrentFile, "/x/y.kt7");
+  EXPECT_TRUE(prompter.shown.empty());
+  // Later activations do nothing.
+  form->MarkModified();
+  form->FirstActivation(QSize(1024, 768));
+  EXPECT_TRUE(form->Modified);
+}
+
+TEST_F(MainFormTest, LowerCaseComPortAndSmallScreen) {
+  WriteIni("ComPort", "com3");
+  WriteIni("Left", 900);
+  auto form = std::make_unique<TMainForm>(&prompter);
+  form->resize(800, 600);
+  form->FirstActivation(QSize(700, 500));
+  EXPECT_EQ(form->ComPort(), "COM1");
+  EXPECT_TRUE(form->Action("COM1Btn")->isChecked());
+  EXPECT_EQ(form->x(), 0);
+  EXPECT_EQ(form->y(), 0);
+}
+
+TEST_F(MainFormTest, PortItemCaptionWithoutAccelerator) {
+  auto form = Started();
+  form->Action("COM2Btn")->setText("CO&M2");
+  form->ComBtnClick(2);
+  EXPECT_EQ(form->ComPort(), "COM2");
+  EXPECT_TRUE(form->Action("COM2Btn")->isChecked());
+}
+
+TEST_F(MainFormTest, ModifiedMarkIsAddedOnceAndNotWhileStoring) {
+  auto form = Started();
+  form->Storing = true;
+  form->MarkModified();
+  EXPECT_EQ(form->windowTitle(), "Nordvask - New");
+  EXPECT_FALSE(form->Modified);
+  form->Storing = false;
+  form->MarkModified();
+  form->MarkModified();
+  EXPECT_EQ(form->windowTitle(), "Nordvask - New*");
+  EXPECT_TRUE(form->Modified);
+}
+
+TEST_F(MainFormTest, LoadTakesAFileAfterTheChecks) {
+  auto form = Started();
+  ControllerImage headerOnly;
+  std::memcpy(headerOnly.data(), kHeaderMagic, 9);
+  const QString path = WriteFile("zero.kt7", Bytes(headerOnly));
+  prompter.AnswerFile(path);
+  form->LoadBtnClick();  // every message answered with Ignore
+  ASSERT_EQ(prompter.openDialogs.size(), 1u);
+  EXPECT_EQ(prompter.openDialogs[0].title, "Load Nordvask Level program.");
+  EXPECT_EQ(prompter.openDialogs[0].filter, "KT750 Program (*.kt7)|*.kt7|Any file (*.*)|*.*");
+  EXPECT_EQ(prompter.openDialogs[0].defaultExtension, ".kt7");
+  EXPECT_EQ(prompter.shown.size(), 49u);
+  EXPECT_EQ(prompter.shown[0].text, "System setup: Checksum error");
+  EXPECT_EQ(prompter.shown[0].icon, Prompter::Icon::Error);
+  EXPECT_EQ(form->Image, headerOnly);
+  EXPECT_EQ(form->windowTitle(), "Nordvask - zero.kt7");
+  EXPECT_EQ(form->CurrentFile, path);
+}
+
+TEST_F(MainFormTest, LoadThatIsAbortedOrFailsKeepsTheImage) {
+  auto form = Started();
+  MachineRecord(form->Image, 1).SetFlushTime(42);  // what the user sees now
+  const ControllerImage shown = form->Image;
+  const QString title = form->windowTitle();
+
+  ControllerImage headerOnly;
+  std::memcpy(headerOnly.data(), kHeaderMagic, 9);
+  ControllerImage badHeader = NewImageBytes();
+  badHeader.SetByte(6, 1);
+  const QByteArray good = Bytes(NewImageBytes());
+  struct Case {
+    const char *name;
+    QString path;  // empty: the dialog is cancelled
+    QStringList texts;
+  };
+  const Case cases[] = {
+      {"cancelled", QString(), {}},
+      {"short", WriteFile("short.kt7", good.left(36863)), {"Invalid file size!"}},
+      {"missing", dir_.filePath("missing.kt7"), {}},
+      {"aborted", WriteFile("zero.kt7", Bytes(headerOnly)), {"System setup: Checksum error"}},
+      {"header", WriteFile("header.kt7", Bytes(badHeader)), {"Unknown header information"}},
+  };
+  for (const Case &c : cases) {
+    prompter.shown.clear();
+    prompter.AnswerFile(c.path);
+    prompter.Answer(Prompter::Abort);
+    form->LoadBtnClick();
+    EXPECT_EQ(form->Image, shown) << c.name;
+    EXPECT_EQ(form->windowTitle(), title) << c.name;
+    EXPECT_EQ(form->CurrentFile, QString()) << c.name;
+    if (QString(c.name) == "missing") {
+      ASSERT_EQ(prompter.shown.size(), 1u);
+      EXPECT_TRUE(prompter.shown[0].text.contains("missing.kt7"));
+      EXPECT_EQ(prompter.shown[0].buttons, Prompter::Ok);
+    } else {
+      EXPECT_EQ(prompter.Texts(), c.texts) << c.name;
+    }
+    prompter = ScriptedPrompter();
+  }
+}
+
+TEST_F(MainFormTest, LoadAcceptsALongerFileAndAsksAboutUnsavedData) {
+  auto form = Started();
+  ControllerImage image = NewImageBytes();
+  MachineRecord(image, 2).SetFlushTime(77);
+  MachineRecord(image, 2).SealConfiguration();
+  const QString path = WriteFile("long.kt7", Bytes(image) + QByteArray(40000 - 36864, '\x55'));
+  form->MarkModified();
+  // Abort keeps the unsaved data and shows no file dialog.
+  prompter.Answer(Prompter::Abort);
+  form->LoadBtnClick();
+  EXPECT_EQ(prompter.Texts(), QStringList{"The program contains unsaved data!"});
+  EXPECT_TRUE(prompter.openDialogs.empty());
+  EXPECT_TRUE(form->Modified);
+  // Ignore goes on.
+  prompter.Answer(Prompter::Ignore);
+  prompter.AnswerFile(path);
+  form->LoadBtnClick();
+  EXPECT_EQ(form->Image, image);
+  EXPECT_FALSE(form->Modified);
+  EXPECT_EQ(form->windowTitle(), "Nordvask - long.kt7");
+}
+
+TEST_F(MainFormTest, SaveWritesTheImageAndReportsFailures) {
+  auto form = Started();
+  form->MarkModified();
+  const QString path = dir_.filePath("saved.kt7");
+  prompter.AnswerFile(path);
+  EXPECT_TRUE(form->SaveBtnClick());
+  ASSERT_EQ(prompter.saveDialogs.size(), 1u);
+  EXPECT_EQ(prompter.saveDialogs[0].title, "Save Nordvask Level program");
+  EXPECT_EQ(prompter.saveDialogs[0].defaultExtension, "kt7");
+  EXPECT_TRUE(prompter.saveDialogs[0].confirmOverwrite);
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), Bytes(form->Image));
+  EXPECT_FALSE(form->Modified);
+  EXPECT_EQ(form->windowTitle(), "Nordvask - saved.kt7");
+  EXPECT_EQ(form->CurrentFile, path);
+
+  form->MarkModified();
+  prompter.AnswerFile(dir_.filePath("no/such/dir/x.kt7"));
+  EXPECT_FALSE(form->SaveBtnClick());
+  ASSERT_EQ(prompter.shown.size(), 1u);
+  EXPECT_EQ(prompter.shown[0].icon, Prompter::Icon::Error);
+  EXPECT_TRUE(form->Modified);
+  EXPECT_EQ(form->CurrentFile, path);
+  EXPECT_EQ(form->windowTitle(), "Nordvask - saved.kt7*");
+}
+
+TEST_F(MainFormTest, CloseQueryNeverRefusesAndWritesSettings) {
+  struct Case {
+    const char *name;
+    bool modified;
+    Prompter::Button answer;
+    bool saveDialog;
+  };
+  const Case cases[] = {{"unmodified", false, Prompter::Yes, false},
+                        {"no", true, Prompter::No, false},
+                        {"yes, cancelled", true, Prompter::Yes, true}};
+  for (const Case &c : cases) {
+    QFile::remove(dir_.filePath("KT750.ini"));
+    prompter = ScriptedPrompter();
+    auto form = Started();
+    form->findChild<QLabel *>("ProgramUserName")->setText("Eva");
+    form->show();
+    if (c.modified) form->MarkModified();
+    prompter.Answer(c.answer);
+    EXPECT_TRUE(form->close()) << c.name;
+    EXPECT_EQ(prompter.Texts(), c.modified ? QStringList{"Contains unsaved data.\n\nSave before exit?"}
+                                           : QStringList{})
+        << c.name;
+    if (c.modified) {
+      EXPECT_EQ(prompter.shown[0].buttons, Prompter::Yes | Prompter::No);
+    }
+    EXPECT_EQ(prompter.saveDialogs.size(), c.saveDialog ? 1u : 0u) << c.name;
+    EXPECT_EQ(ReadSettings(dir_.filePath("KT750.ini")).userName, "Eva") << c.name;
+  }
+}
+
+TEST_F(MainFormTest, FunctionKeysRunTheirMenuItems) {
+  auto form = Started();
+  form->show();
+  QTest::keyClick(form.get(), Qt::Key_F2);
+  EXPECT_EQ(prompter.openDialogs.size(), 1u);
+  QTest::keyClick(form.get(), Qt::Key_F3);
+  EXPECT_EQ(prompter.saveDialogs.size(), 1u);
+  // A key whose window is not part of the tool yet does nothing.
+  QTest::keyClick(form.get(), Qt::Key_F4);
+  EXPECT_TRUE(prompter.shown.empty());
+}
