@@ -4,6 +4,7 @@
 #include <QActionGroup>
 #include <QCoreApplication>
 #include <QMenu>
+#include <QThread>
 
 #include "app/Settings.h"
 #include "link/PortNames.h"
@@ -13,11 +14,17 @@
 #include "tool/app/MainForm.h"
 #include "tool/link/ReadWriteForm.h"
 
+namespace {
+constexpr unsigned long kClaimWaitMs = 100;
+}  // namespace
+
 ToolLink::ToolLink(TMainForm *main) : QObject(main), main_(main), port_(std::make_unique<QtSerialDevice>()) {
   deviceFor = [](const QString &comPort) { return ComPortDevice(comPort, SettingsFilePath()); };
   link_.SetDevice(port_.get());
   link_.beforeOpen = [this] { ChooseDevice(); };
   link_.showError = [this](const QString &text) { main_->prompter().FailureBox(text); };
+  // A short settling pause after each claim, before the first command.
+  link_.claimWait = [] { QThread::msleep(kClaimWaitMs); };
   readWriteForm_ = new TReadWriteForm(main, link_);
 }
 
