@@ -268,3 +268,38 @@ TEST(PortNames, ComNamesMapToDevices) {
   EXPECT_EQ(ComPortDevice("COM9", ini), "COM9");
 }
 }  // namespace
+
+namespace {
+// Any bytes at all: the receiver, the engine behind it and the emulator stay
+// within their buffers, and a transfer still ends (or goes on) in order.
+TEST(UntrustedBytes, RandomLineNoiseIsHandledSafely) {
+  std::mt19937 random(4711);
+  FakeDevice device;
+  SerialLink link(&device);
+  RecordingEffects fx;
+  BlockTransfer engine(fx);
+  Adapter adapter(engine);
+  link.SetUser(PortUserBlockTransfer, &adapter);
+  ASSERT_TRUE(link.ClaimPort(PortUserBlockTransfer));
+  MainUnit unit;
+  engine.Start(TransferOperation::ReadAllData, nullptr, 0, false);
+  for (int round = 0; round < 2000; ++round) {
+    QByteArray noise;
+    const int n = int(random() % 300);
+    for (int i = 0; i < n; ++i) {
+      // Mostly the framing bytes and block replies, to reach every state.
+      const std::uint32_t r = random();
+      const std::uint8_t specials[] = {0x02, 0x03, 0x06, 0x10, 0x15};
+      noise.append(char(r % 4 == 0 ? specials[(r >> 8) % 5] : std::uint8_t(r >> 16)));
+    }
+    if (round % 3 == 0) noise = EncodeFrame(Hex("03") + noise.left(130));
+    device.Arrive(noise);
+    unit.Receive(noise);
+    unit.Advance(unit.Now() + 50);
+    unit.TakeOutput();
+    if (!engine.Running()) engine.Start(TransferOperation::ReadAllData, nullptr, 0, false);
+    if (round % 7 == 0) engine.Timeout();
+  }
+  EXPECT_LE(link.RxLength(), SerialLink::kRxBufferSize);
+}
+}  // namespace

@@ -26,6 +26,9 @@ bool SimulatedLine::Open(QString *) {
   input_.clear();
   toUnit_.clear();
   toTool_.clear();
+  // What the controller sent while the port was closed is lost.
+  unit_.Advance(qint64(NowMs()));
+  while (unit_.NextDue() >= 0 && unit_.NextDue() <= unit_.Now()) unit_.TakeOutput();
   Reschedule();
   return true;
 }
