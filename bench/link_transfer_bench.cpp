@@ -19,7 +19,7 @@ constexpr double kWireSecondsPerByte = 10.0 / 19200.0;
 
 double CpuSeconds() { return double(std::clock()) / CLOCKS_PER_SEC; }
 
-void RunOne(const char *name, TransferOperation op, bool paced) {
+void RunOne(const char *name, TransferOperation op, bool paced, bool print = true) {
   MainUnit unit;
   SimulatedLine line(unit, paced);
   SerialLink link(&line);
@@ -36,6 +36,7 @@ void RunOne(const char *name, TransferOperation op, bool paced) {
   const double cpu = CpuSeconds() - cpu0;
   link.SetDevice(nullptr);
 
+  if (!print) return;
   const qint64 bytes = line.BytesToUnit() + line.BytesToTool();
   const qint64 blocks = line.Writes();
   std::printf("%-34s %-7s %s\n", name, paced ? "paced" : "unpaced", r.success ? "completed" : qPrintable(r.text));
@@ -56,6 +57,7 @@ void RunOne(const char *name, TransferOperation op, bool paced) {
 int main(int argc, char **argv) {
   QCoreApplication app(argc, argv);
   const bool quick = app.arguments().contains("--unpaced-only");
+  RunOne("warm-up", TransferOperation::ReadAllData, false, false);  // first-use costs out of the figures
   RunOne("Read all data", TransferOperation::ReadAllData, false);
   RunOne("Write configuration (verified)", TransferOperation::WriteConfiguration, false);
   if (quick) return 0;

@@ -48,10 +48,11 @@ std::uint8_t SimulatedLine::ReadByte() {
   return b;
 }
 
-void SimulatedLine::Queue(std::deque<Timed> &queue, double &lastDue, const std::uint8_t *data, int n) {
+void SimulatedLine::Queue(std::deque<Timed> &queue, double &lastDue, const std::uint8_t *data, int n,
+                          double start) {
   const double now = NowMs();
   const double byteMs = 1000.0 / kBytesPerSecond;
-  double t = std::max(now, lastDue);
+  double t = std::max(start, lastDue);
   for (int i = 0; i < n; ++i) {
     if (paced_) t += byteMs;
     queue.push_back({paced_ ? t : now, data[i]});
@@ -61,7 +62,7 @@ void SimulatedLine::Queue(std::deque<Timed> &queue, double &lastDue, const std::
 
 void SimulatedLine::Write(const std::uint8_t *data, int n) {
   if (!open_ || n <= 0) return;
-  Queue(toUnit_, lastDueToUnit_, data, n);
+  Queue(toUnit_, lastDueToUnit_, data, n, NowMs());
   bytesToUnit_ += n;
   ++writes_;
   Reschedule();
@@ -72,15 +73,20 @@ void SimulatedLine::Service() {
   servicing_ = true;
   const double now = NowMs();
   QByteArray arrived;
+  double arrival = now;
   while (!toUnit_.empty() && toUnit_.front().due <= now) {
     arrived.append(char(toUnit_.front().byte));
+    arrival = toUnit_.front().due;
     toUnit_.pop_front();
   }
   if (!arrived.isEmpty()) unit_.Receive(arrived);
   unit_.Advance(qint64(std::floor(now)) + 1);
   const QByteArray out = unit_.TakeOutput();
   if (!out.isEmpty()) {
-    Queue(toTool_, lastDueToTool_, reinterpret_cast<const std::uint8_t *>(out.constData()), int(out.size()));
+    // An answer leaves the controller when the request has arrived, not when
+    // this timer happened to look: the simulation adds no delay of its own.
+    Queue(toTool_, lastDueToTool_, reinterpret_cast<const std::uint8_t *>(out.constData()), int(out.size()),
+          arrival);
     bytesToTool_ += out.size();
   }
   bool received = false;

@@ -45,7 +45,8 @@ class SimulatedLine : public QObject, public SerialDevice {
     std::uint8_t byte;
   };
   double NowMs() const { return clock_.nsecsElapsed() / 1e6; }
-  void Queue(std::deque<Timed> &queue, double &lastDue, const std::uint8_t *data, int n);
+  // Bytes start on the line at `start` (or after what is queued before them).
+  void Queue(std::deque<Timed> &queue, double &lastDue, const std::uint8_t *data, int n, double start);
   void Service();
   void Reschedule();
 
