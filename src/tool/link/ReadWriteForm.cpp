@@ -66,7 +66,7 @@ TReadWriteForm::TReadWriteForm(TMainForm *main, SerialLink &link, QWidget *paren
 
 TReadWriteForm::~TReadWriteForm() { link_.SetUser(PortUserBlockTransfer, nullptr); }
 
-bool TReadWriteForm::Begin(TransferOperation op) {
+bool TReadWriteForm::Begin(TransferOperation op, bool showNow) {
   link_.SetUser(PortUserBlockTransfer, this);
   QString error;
   if (!link_.ClaimPort(PortUserBlockTransfer, &error)) {
@@ -83,12 +83,12 @@ bool TReadWriteForm::Begin(TransferOperation op) {
   const QRect m = main_->frameGeometry();
   move(m.center() - QPoint(width() / 2, height() / 2));
   DebugTimer->start();
-  if (open_) show();
+  if (open_ && showNow) show();
   return open_;
 }
 
 void TReadWriteForm::Run(TransferOperation op) {
-  if (Begin(op) && open_) exec();
+  if (Begin(op, false)) exec();
 }
 
 void TReadWriteForm::StartTimeout(int ms) { TimeoutTimer->start(ms); }

@@ -27,9 +27,10 @@ class TReadWriteForm : public QDialog, public TransferEffects, public LinkUser {
   void WriteSystemSetup() { Run(TransferOperation::WriteSystemSetup); }
   void WriteMachineData() { Run(TransferOperation::WriteMachineData); }
   void Run(TransferOperation op);
-  // Claims the port, starts the engine and shows the dialog without waiting
-  // (Run waits). False when the port could not be opened; the reason was shown.
-  bool Begin(TransferOperation op);
+  // Claims the port and starts the engine; with `show`, also shows the
+  // dialog without waiting (Run shows it modally and waits). False when the
+  // port could not be opened (the reason was shown) or the operation ended.
+  bool Begin(TransferOperation op, bool show = true);
 
   BlockTransfer &Engine() { return engine_; }
   // The logged-in level (0 until a login exists).
