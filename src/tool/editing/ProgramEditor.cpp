@@ -380,7 +380,7 @@ QWidget *TProgramEditor::BuildTriggerOptionsPage() {
   for (const ProtocolTypeEntry &e : kProtocolTypes) protocolTypeBox_->addItem(e.listText);
   connect(protocolTypeBox_, qOverload<int>(&QComboBox::activated), this, [this] {
     OnDataChange();
-    ApplyEnablingRule(true);
+    ApplyEnablingRule();
   });
   grid->addWidget(protocolTypeBox_, 0, 1, 1, 2);
   highVolumeAdjustLabel_ = new QLabel("High volume adjust (+%)", page);
@@ -565,7 +565,7 @@ void TProgramEditor::PutMachineView(const MachineView &v) {
   SetRadioChecked(keyNoDefaultProgram_, v.noDefaultProgram);
   protocolTypeBox_->setCurrentIndex(v.protocolTypePosition);
   unlistedProtocolCode_ = v.unlistedProtocolCode;
-  ApplyEnablingRule(false);
+  ApplyEnablingRule();
   maxWeigthEdit_->setText(v.maxWeight);
   highVolumeAdjust_->setText(v.highVolumeAdjust);
   lowVolumeAdjust_->setText(v.lowVolumeAdjust);
@@ -795,7 +795,7 @@ void TProgramEditor::PageTriggerLockShow() {
   verticalText_->Draw(names);
 }
 
-void TProgramEditor::ApplyEnablingRule(bool) {
+void TProgramEditor::ApplyEnablingRule() {
   const TriggerOptionsEnabling e = EnablingForProtocolPosition(protocolTypeBox_->currentIndex());
   highVolumeAdjust_->setEnabled(e.volumeAdjust);
   lowVolumeAdjust_->setEnabled(e.volumeAdjust);
