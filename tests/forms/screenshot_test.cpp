@@ -85,6 +85,9 @@ TEST(MainWindowLayout, EveryPageShowsItsCaptionsUnclipped) {
   form.ImageReplaced("/tmp/Laundry plant.kt7");
   form.show();
   QApplication::processEvents();
+  // Fits a 1366 x 768 laptop screen with room for the frame and a task bar.
+  EXPECT_LE(form.minimumSizeHint().width(), 1280);
+  EXPECT_LE(form.minimumSizeHint().height(), 680);
   auto *pages = form.findChild<QTabWidget *>("ConfigurationPageControl");
   ASSERT_NE(pages, nullptr);
   const QString dir = qEnvironmentVariable("KT750_SCREENSHOT_DIR");

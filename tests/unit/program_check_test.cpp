@@ -284,3 +284,30 @@ TEST(CheckAllMachines, VisitsInOrderSkipsTheShownPairAndEndsAtTheFirstAbort) {
   EXPECT_EQ(visited.back(), std::make_pair(2, 4));  // machines 3..8 not visited
   EXPECT_EQ(visited.size(), 10u);
 }
+
+TEST(CheckAllMachines, StepWillNeverRunFollowsTheControllerVersion) {
+  // Volumes 10/20/30, trigger 1 with a hold of 30 s, pump 1, delay 10.
+  ControllerImage image;
+  ResetImage(image);
+  MachineRecord r(image, 2);
+  r.SetTriggerInput(1, 1);
+  r.SetInputHold(1, 30);
+  r.SetStep(1, 1, ProgramStep{1, false, 1, 10, 10, 20, 30});
+  r.SealToolSetup();
+  r.SealConfiguration();
+  r.SealProgram(1);
+  struct Case {
+    int major, minor;
+    QStringList messages;
+  } cases[] = {
+      {4, 0, {"Color, Step 1: Delay is greater than Hold for selected trigger (step will never run)."}},
+      {3, 2, {}},
+  };
+  for (const Case &c : cases) {
+    image.SetByte(Region::kSoftwareMajor, c.major);
+    image.SetByte(Region::kSoftwareMinor, c.minor);
+    Asker asker;
+    EXPECT_TRUE(CheckAllMachines(image, 1, 1, asker.Fn()));
+    EXPECT_EQ(asker.shown, c.messages) << c.major << "." << c.minor;
+  }
+}

@@ -19,6 +19,7 @@
 #include <QStyle>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cstdio>
 
 #include "editing/ProgramCheck.h"
@@ -41,6 +42,13 @@ void SetRadioChecked(QAbstractButton *b, bool on) {
   b->setAutoExclusive(false);
   b->setChecked(on);
   b->setAutoExclusive(exclusive);
+}
+
+// The step lists are as wide as their longest entry.
+void FitToItems(QComboBox *box) {
+  int widest = box->fontMetrics().horizontalAdvance(QString(6, 'x'));
+  for (int i = 0; i < box->count(); ++i) widest = std::max(widest, box->fontMetrics().horizontalAdvance(box->itemText(i)));
+  box->setMinimumWidth(widest + 34);
 }
 
 void SetBold(QPushButton *b, bool bold) {
@@ -167,7 +175,7 @@ QGroupBox *TProgramEditor::BuildProgramGroup(QWidget *parent) {
     row.trigger->setObjectName(QString("Trigger%1").arg(s));
     row.trigger->addItem(QString());
     for (int k = 1; k <= kTriggerCount; ++k) row.trigger->addItem(QString());
-    row.trigger->setMinimumContentsLength(16);
+
     row.oneShot = new QCheckBox(group);
     row.oneShot->setObjectName(QString("OneShot%1").arg(s));
     MarkOnClick(row.oneShot);
@@ -179,7 +187,7 @@ QGroupBox *TProgramEditor::BuildProgramGroup(QWidget *parent) {
     row.pump->setObjectName(QString("Pump%1").arg(s));
     row.pump->addItem(QString());
     for (int p = 1; p <= SystemSetup::kPumpCount; ++p) row.pump->addItem(QString());
-    row.pump->setMinimumContentsLength(16);
+
     for (QComboBox *box : {row.trigger, row.pump})
       connect(box, qOverload<int>(&QComboBox::activated), this, [this] { OnDataChange(); });
     grid->addWidget(row.trigger, s, 1);
@@ -372,7 +380,7 @@ QWidget *TProgramEditor::BuildTriggerOptionsPage() {
   for (const ProtocolTypeEntry &e : kProtocolTypes) protocolTypeBox_->addItem(e.listText);
   connect(protocolTypeBox_, qOverload<int>(&QComboBox::activated), this, [this] {
     OnDataChange();
-    ApplyEnablingRule(true);
+    ApplyEnablingRule();
   });
   grid->addWidget(protocolTypeBox_, 0, 1, 1, 2);
   highVolumeAdjustLabel_ = new QLabel("High volume adjust (+%)", page);
@@ -448,7 +456,7 @@ QLineEdit *TProgramEditor::NumericEdit(const QString &name, QWidget *parent, int
   e->setObjectName(name);
   e->setMaxLength(maxLength);
   e->setAlignment(Qt::AlignRight);
-  e->setFixedWidth(e->fontMetrics().horizontalAdvance("00000") + 14);
+  e->setFixedWidth(e->fontMetrics().horizontalAdvance("0000") + 12);
   e->installEventFilter(this);
   connect(e, &QLineEdit::textEdited, this, [this] { OnDataChange(); });
   return e;
@@ -557,7 +565,7 @@ void TProgramEditor::PutMachineView(const MachineView &v) {
   SetRadioChecked(keyNoDefaultProgram_, v.noDefaultProgram);
   protocolTypeBox_->setCurrentIndex(v.protocolTypePosition);
   unlistedProtocolCode_ = v.unlistedProtocolCode;
-  ApplyEnablingRule(false);
+  ApplyEnablingRule();
   maxWeigthEdit_->setText(v.maxWeight);
   highVolumeAdjust_->setText(v.highVolumeAdjust);
   lowVolumeAdjust_->setText(v.lowVolumeAdjust);
@@ -747,6 +755,7 @@ void TProgramEditor::UpdatePumpNames() {
     const QString name = PumpName(main_.Image, p);
     for (const StepRow &row : steps_) row.pump->setItemText(p, name);
   }
+  for (const StepRow &row : steps_) FitToItems(row.pump);
 }
 
 // --- Change marking and field handlers -----------------------------------------
@@ -773,6 +782,7 @@ void TProgramEditor::InputNameExit(int trigger) {
     if (row.trigger->count() == 0) row.trigger->addItem(QString());
     if (row.trigger->count() < trigger + 1) row.trigger->addItem(name);
     else row.trigger->setItemText(trigger, name);
+    FitToItems(row.trigger);
   }
   triggerLockName_[trigger - 1]->setText(name);
   lockInputName_[trigger - 1]->setText(name);
@@ -785,7 +795,7 @@ void TProgramEditor::PageTriggerLockShow() {
   verticalText_->Draw(names);
 }
 
-void TProgramEditor::ApplyEnablingRule(bool) {
+void TProgramEditor::ApplyEnablingRule() {
   const TriggerOptionsEnabling e = EnablingForProtocolPosition(protocolTypeBox_->currentIndex());
   highVolumeAdjust_->setEnabled(e.volumeAdjust);
   lowVolumeAdjust_->setEnabled(e.volumeAdjust);

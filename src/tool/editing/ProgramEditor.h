@@ -111,7 +111,7 @@ class TProgramEditor : public QWidget {
   void MarkOnClick(QAbstractButton *button);
 
   void UpdateSelectionButtons();
-  void ApplyEnablingRule(bool fromUser);
+  void ApplyEnablingRule();
   void ShowBoth();
   QString ProgramName(int program) const;
   bool NumericKeyPress(QLineEdit *edit, const QString &text);
