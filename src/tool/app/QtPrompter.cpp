@@ -18,11 +18,11 @@ const ButtonMap kButtons[] = {
 
 QString Extension(const QString &ext) { return ext.startsWith('.') ? ext.mid(1) : ext; }
 
-void Prepare(QFileDialog &d, const Prompter::FileDialog &spec) {
-  d.setWindowTitle(spec.title);
-  d.setNameFilter(QtFileFilter(spec.filter));
-  d.setDefaultSuffix(Extension(spec.defaultExtension));
-  if (!spec.preset.isEmpty()) d.selectFile(spec.preset);
+void Prepare(QFileDialog &d, const Prompter::FileDialog &dialog) {
+  d.setWindowTitle(dialog.title);
+  d.setNameFilter(QtFileFilter(dialog.filter));
+  d.setDefaultSuffix(Extension(dialog.defaultExtension));
+  if (!dialog.preset.isEmpty()) d.selectFile(dialog.preset);
 }
 }  // namespace
 
@@ -50,20 +50,20 @@ Prompter::Button QtPrompter::Ask(Icon icon, const QString &text, Buttons buttons
   return Ok;
 }
 
-QString QtPrompter::OpenFileName(const FileDialog &spec) {
+QString QtPrompter::OpenFileName(const FileDialog &dialog) {
   QFileDialog d(parent_ ? parent_.data() : QApplication::activeWindow());
-  Prepare(d, spec);
+  Prepare(d, dialog);
   d.setAcceptMode(QFileDialog::AcceptOpen);
   d.setFileMode(QFileDialog::ExistingFile);
   if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty()) return QString();
   return d.selectedFiles().first();
 }
 
-QString QtPrompter::SaveFileName(const FileDialog &spec) {
+QString QtPrompter::SaveFileName(const FileDialog &dialog) {
   QFileDialog d(parent_ ? parent_.data() : QApplication::activeWindow());
-  Prepare(d, spec);
+  Prepare(d, dialog);
   d.setAcceptMode(QFileDialog::AcceptSave);
-  d.setOption(QFileDialog::DontConfirmOverwrite, !spec.confirmOverwrite);
+  d.setOption(QFileDialog::DontConfirmOverwrite, !dialog.confirmOverwrite);
   if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty()) return QString();
   return d.selectedFiles().first();
 }
