@@ -1,20 +1,16 @@
 #include "editing/EditorView.h"
 
+#include "app/Numbers.h"
+
 #include <algorithm>
 
 using namespace Machine;
 
 long NumberRead(const QString &text) {
-  int i = 0;
-  const int n = text.size();
-  while (i < n && text[i] == ' ') ++i;
-  long value = 0;
-  constexpr long kCap = 1000000000L;  // every field's limit is far below
-  while (i < n && text[i] >= '0' && text[i] <= '9') {
-    value = std::min(value * 10 + (text[i].unicode() - '0'), kCap);
-    ++i;
-  }
-  return value;
+  // An edit's number takes no sign: a pasted sign ends it before any digit.
+  const QString t = ValueOnEnter(text);
+  if (t.startsWith('+') || t.startsWith('-')) return 0;
+  return LeadingInteger(t);
 }
 
 QString ValueText(long value) { return value == 0 ? QString() : QString::asprintf("%3li", value); }

@@ -1,5 +1,7 @@
 #include "link/Frame.h"
 
+#include "image/ControllerImage.h"
+
 bool NeedsEscape(std::uint8_t b) {
   return b == LinkByte::STX || b == LinkByte::ETX || b == LinkByte::ACK || b == LinkByte::DLE ||
          b == LinkByte::NAK;
@@ -10,14 +12,13 @@ QByteArray EncodeFrame(const std::uint8_t *payload, int n) {
   if (n < 0 || n > kMaxFramePayload || (n > 0 && !payload)) return frame;
   frame.reserve(2 * n + 4);
   frame.append(char(LinkByte::STX));
-  std::uint8_t sum = 0;
   for (int i = 0; i < n; ++i) {
     const std::uint8_t c = payload[i];
     if (NeedsEscape(c)) frame.append(char(LinkByte::DLE));
     frame.append(char(c));
-    sum = std::uint8_t(sum + c);
   }
-  const std::uint8_t k = std::uint8_t(~sum);
+  // Frames carry the same checksum as the image's blocks.
+  const std::uint8_t k = n > 0 ? BlockChecksum(payload, static_cast<std::size_t>(n)) : 0xFF;
   if (NeedsEscape(k)) frame.append(char(LinkByte::DLE));
   frame.append(char(k));
   frame.append(char(LinkByte::ETX));
@@ -26,7 +27,5 @@ QByteArray EncodeFrame(const std::uint8_t *payload, int n) {
 
 bool FrameSumValid(const std::uint8_t *bytes, int n) {
   if (n <= 0 || !bytes) return false;
-  std::uint8_t sum = 0;
-  for (int i = 0; i < n; ++i) sum = std::uint8_t(sum + bytes[i]);
-  return sum == 0xFF;
+  return BlockChecksum(bytes, static_cast<std::size_t>(n)) == 0;
 }
