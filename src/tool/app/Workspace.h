@@ -1,0 +1,120 @@
+#pragma once
+// The editing state every window shares: the controller image and what the
+// user did with it, the remembered settings values, the access level and the
+// pump names. The main window owns the one workspace and hands it to each
+// window it creates. Windows follow each other through its signals and never
+// hold another window: the arrows point tool window -> workspace -> core.
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include "app/Prompter.h"
+#include "image/ControllerImage.h"
+
+class SerialLink;
+class QWidget;
+
+// Access levels of the login.
+enum AccessLevelType {
+  AccessNone = 0,
+  AccessService = 1,
+  AccessSuperUser = 2,
+  AccessPasswordGenerator = 3,  // only while the login window is open
+  AccessMaker = 4,
+};
+
+// An editor whose controls are a working copy of part of the image: before
+// the whole image must be current (save, export, transfers) the caller runs
+// every editor's checks, then has each store its controls into the image.
+class WorkspaceEditor {
+ public:
+  virtual ~WorkspaceEditor() = default;
+  // The consistency rules; false when the user stopped at a warning.
+  virtual bool Check() { return true; }
+  // Controls -> image (called with Storing set).
+  virtual void Store() = 0;
+};
+
+class Workspace : public QObject {
+  Q_OBJECT
+ public:
+  Workspace(Prompter &prompter, QObject *parent = nullptr);
+
+  // The controller image and the editing state.
+  ControllerImage Image;
+  bool Modified = false;
+  bool Storing = false;
+  int SelectedMachine = 1;
+  int SelectedProgram = 1;
+  QString CurrentFile;
+  // Remembered in the settings file.
+  QString LoginUserName;
+  QString LastModem;
+  QString LastDataLogExport;
+
+  Prompter &prompter() const { return prompter_; }
+
+  // The main window's serial link (port users, receiver); set once by the
+  // main window before any window exchanges with the controller.
+  SerialLink &Link() const { return *link_; }
+  bool HasLink() const { return link_ != nullptr; }
+  void SetLink(SerialLink *link) { link_ = link; }
+
+  // The main window: tool windows are placed over it.
+  QWidget *MainWindow() const { return mainWindow_; }
+  void SetMainWindow(QWidget *w) { mainWindow_ = w; }
+
+  // A user change of an editor: sets Modified once (not while Storing).
+  void MarkModified();
+  // Sets or clears Modified; emits ModifiedChanged when it changes.
+  void SetModified(bool modified);
+
+  // The editors that hold a working copy of part of the image, in the order
+  // they are checked and stored.
+  void AddEditor(WorkspaceEditor *editor);
+  void RemoveEditor(WorkspaceEditor *editor);
+  // Every editor's checks; false when the user stopped at a warning.
+  bool CheckEditors();
+  // Every editor's store, with Storing set.
+  void StoreEditors();
+
+  // Replaces the image as a whole (new image, loaded file, completed read)
+  // and tells every window: clears Modified, emits ImageReplaced.
+  void ReplaceImage(const ControllerImage &image, const QString &fileName);
+
+  // The access level of the login and the user name it was granted to.
+  int AccessLevel() const { return accessLevel_; }
+  QString UserName() const { return userName_; }
+  void SetAccessLevel(int level, const QString &userName);
+
+  // Pump names 1..5 as the system setup editor shows them ("" for an
+  // unknown pump number).
+  QString PumpName(int pump) const;
+  QStringList PumpNames() const { return pumpNames_; }
+  // Emits UpdatePumpNames when a name changed (or always when `force`).
+  void SetPumpNames(const QStringList &names, bool force = false);
+
+ signals:
+  // The image was replaced as a whole; fileName is empty for a new image or
+  // a read from the controller. Modified is already clear.
+  void ImageReplaced(const QString &fileName);
+  void ModifiedChanged(bool modified);
+  // The pump names changed (PumpNames() holds the new ones).
+  void UpdatePumpNames();
+  void AccessLevelChanged(int level);
+
+ private:
+  Prompter &prompter_;
+  SerialLink *link_ = nullptr;
+  QWidget *mainWindow_ = nullptr;
+  QVector<WorkspaceEditor *> editors_;
+  int accessLevel_ = AccessNone;
+  QString userName_;
+  QStringList pumpNames_;
+};
+
+// Places a tool window the way every tool window is placed: centred
+// horizontally over the main window, 45 pixels below its top edge, moved up
+// when it would reach beyond the bottom of the screen (never above the top).
+void PlaceToolWindow(QWidget *window, const QWidget *mainWindow);
