@@ -2,18 +2,13 @@
 #include <QDate>
 #include <QFile>
 #include <QTextStream>
-#include <memory>
 
-#include "app/Settings.h"
 #include "cli/CliCommands.h"
+#include "cli/CliPort.h"
 #include "image/ImageFile.h"
-#include "link/PortNames.h"
 #include "link/SerialLink.h"
 #include "link/TransferSession.h"
 #include "logs/PeriodYears.h"
-#include "port/QtSerialDevice.h"
-#include "sim/lib/MainUnit.h"
-#include "sim/lib/SimulatedLine.h"
 
 namespace {
 struct LinkOptions {
@@ -65,29 +60,9 @@ bool ParseOptions(CliContext &ctx, const char *usage, bool acceptsOutput, bool a
   return true;
 }
 
-// The device behind --port: "sim" (the built-in controller), a COM name
-// (mapped by the Ports section of KT750.ini) or a device path.
-struct Port {
-  std::unique_ptr<MainUnit> unit;
-  std::unique_ptr<SerialDevice> device;
-};
-
-Port OpenPort(const QString &name) {
-  Port p;
-  if (name == "sim") {
-    p.unit = std::make_unique<MainUnit>();
-    p.device = std::make_unique<SimulatedLine>(*p.unit);
-  } else {
-    auto d = std::make_unique<QtSerialDevice>();
-    d->SetDeviceName(ComPortDevice(name, SettingsFilePath()));
-    p.device = std::move(d);
-  }
-  return p;
-}
-
 TransferSession::Result Transfer(CliContext &ctx, const LinkOptions &o, TransferOperation op,
                                  const ControllerImage *image) {
-  Port port = OpenPort(o.port);
+  CliPort port = OpenCliPort(o.port);
   SerialLink link(port.device.get());
   TransferSession session(link);
   QString lastCaption;
