@@ -4,26 +4,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "cli/Cli.h"
+#include "CliRun.h"
 #include "editing/MachineRecord.h"
 #include "image/ImageFile.h"
 
-namespace {
-struct CliRun {
-  int code;
-  QString out;
-  QString err;
-};
-
-CliRun Cli(const QStringList &args) {
-  QString out, err;
-  QTextStream o(&out), e(&err);
-  const int code = RunCli(args, o, e);
-  o.flush();
-  e.flush();
-  return {code, out, err};
-}
-}  // namespace
 
 TEST(CliImage, NewThenCheckPasses) {
   QTemporaryDir dir;
