@@ -14,7 +14,7 @@ struct Command {
 
 // Every command of kt750, in the order --help lists them.
 const Command kCommands[] = {
-    {"new", "kt750 new FILE                     write a new image to FILE", CliNew},
+    {"new", "kt750 new FILE [--force]           write a new image to FILE", CliNew},
     {"check", "kt750 check FILE                   check an image: prints each failed rule", CliCheck},
     {"info", "kt750 info FILE                    print the controller header and trigger modules", CliInfo},
     {"read", "kt750 read --port DEVICE -o FILE   read all data from the controller into FILE", CliRead},

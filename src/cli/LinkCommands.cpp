@@ -4,6 +4,7 @@
 #include <QTextStream>
 
 #include "cli/CliCommands.h"
+#include "cli/CliImage.h"
 #include "cli/CliParse.h"
 #include "cli/CliPort.h"
 #include "image/ImageFile.h"
@@ -71,51 +72,61 @@ TransferSession::Result Transfer(CliContext &ctx, const LinkOptions &o, Transfer
 }  // namespace
 
 int CliRead(CliContext &ctx) {
-  CliCommandLine cl(ctx, {"read", "kt750 read --port DEVICE -o FILE [--timeout MS] [--log FILE]",
+  CliCommandLine cl(ctx, {"read", "kt750 read --port DEVICE -o FILE [--force] [--timeout MS] [--log FILE]",
                           "Reads all data (the controller's whole memory) and writes it to FILE as an image.\n"
-                          "FILE is written only when the read completes; a failed read leaves it as it was.\n"
+                          "An existing FILE is kept unless --force is given; FILE is written only when the read "
+                          "completes, so a failed read leaves it as it was.\n"
                           "Progress and the transfer's final text go to standard error."});
   AddLinkOptions(cl);
   cl.AddOption(QCommandLineOption({"o", "output"}, "The image file to write.", "FILE"));
+  cl.AddOption(CliOption::Force("Replace an existing FILE."));
   LinkOptions o;
   if (!cl.Parse(0, 0)) return cl.ExitCode();
   if (!cl.Require("output", "FILE") || !ReadLinkOptions(cl, o)) return 2;
   const QString output = cl.Value("output");
+  // Before 22 seconds of reading: FILE must be new (or --force) and writable.
+  if (!CheckOutputFile(ctx, output, cl.IsSet("force"))) return 2;
   const TransferSession::Result r = Transfer(ctx, o, TransferOperation::ReadAllData, nullptr);
   if (!r.success || int(r.buffer.size()) != Region::kImageSize) return 1;
   ControllerImage image;
   std::copy(r.buffer.begin(), r.buffer.end(), image.data());
   FixPeriodYears(image, QDate::currentDate().year());
-  QString error;
-  if (!WriteImageFile(output, image, &error)) {
-    ctx.err << error << "\n";
-    return 2;
-  }
-  return 0;
+  return SaveImageArgument(ctx, output, image) ? 0 : 2;
 }
 
 int CliWrite(CliContext &ctx) {
   CliCommandLine cl(ctx, {"write",
-                          "kt750 write --port DEVICE FILE [--machines] [--no-verify] [--timeout MS] [--log FILE]",
+                          "kt750 write --port DEVICE FILE [--machines] [--no-verify] [--force] [--timeout MS] "
+                          "[--log FILE]",
                           "Writes the configuration of the image FILE to the controller (0x0040 to 0x1280), or with "
                           "--machines the machine data only (0x0200 to 0x0F00), verified by reading it back.\n"
+                          "FILE must pass the integrity check and the \"Check all Programs\" rules first; each "
+                          "failed rule is printed and nothing is sent (exit 1) unless --force is given.\n"
                           "Progress and the transfer's final text go to standard error; exit 0 only on "
                           "\"Completed with success.\"."});
   AddLinkOptions(cl);
   cl.AddOption(QCommandLineOption("machines", "Write the machine data only."));
   cl.AddOption(QCommandLineOption("no-verify", "Do not read the written blocks back."));
+  cl.AddOption(CliOption::Force("Write FILE even when it fails its checks."));
   cl.AddPositional("FILE", "The image file to write to the controller.");
   LinkOptions o;
   if (!cl.Parse(1, 1)) return cl.ExitCode();
   if (!ReadLinkOptions(cl, o)) return 2;
   o.noVerify = cl.IsSet("no-verify");
+  const QString path = cl.Positional()[0];
   ControllerImage image;
-  QString error;
-  switch (ReadImageFile(cl.Positional()[0], image, &error)) {
-    case ImageReadStatus::Ok: break;
-    case ImageReadStatus::CannotRead: ctx.err << error << "\n"; return 2;
-    case ImageReadStatus::TooShort: ctx.err << ImageFile::kInvalidSize << "\n"; return 2;
+  if (!LoadImageArgument(ctx, path, image)) return 2;
+  // A damaged image never reaches a controller by accident.
+  const QStringList faults = ImageWriteFaults(image);
+  for (const QString &fault : faults) ctx.err << fault << "\n";
+  if (!faults.isEmpty()) {
+    if (!cl.IsSet("force")) {
+      ctx.err << path << ": the image fails its checks; nothing was sent (--force writes it anyway)\n";
+      return 1;
+    }
+    ctx.err << path << ": the image fails its checks; writing it anyway (--force)\n";
   }
+  ctx.err.flush();
   const TransferOperation op =
       cl.IsSet("machines") ? TransferOperation::WriteMachineData : TransferOperation::WriteConfiguration;
   return Transfer(ctx, o, op, &image).success ? 0 : 1;
