@@ -17,6 +17,8 @@ const Command kCommands[] = {
     {"read", "kt750 read --port DEVICE -o FILE   read all data from the controller into FILE", CliRead},
     {"write", "kt750 write --port DEVICE FILE [--machines] [--no-verify]   write configuration (or machine data)",
      CliWrite},
+    {"clock", "kt750 clock --port DEVICE [--set now|\"dd-mm-yyyy hh:mm:ss\"]   print or set the controller's clock",
+     CliClock},
 };
 
 void Usage(QTextStream &s) {
