@@ -14,3 +14,6 @@ int CliCheck(CliContext &ctx);
 int CliInfo(CliContext &ctx);
 int CliRead(CliContext &ctx);
 int CliWrite(CliContext &ctx);
+int CliExport(CliContext &ctx);
+int CliDataLog(CliContext &ctx);
+int CliErrors(CliContext &ctx);
