@@ -82,6 +82,11 @@ class Workspace : public QObject {
   // Replaces the image as a whole (new image, loaded file, completed read)
   // and tells every window: clears Modified, emits ImageReplaced.
   void ReplaceImage(const ControllerImage &image, const QString &fileName);
+  // The same after the image was already replaced in place.
+  void NotifyImageReplaced(const QString &fileName);
+  // Replaces the image with a new one; false (nothing changed) when the user
+  // keeps unsaved data at "The program contains unsaved data!".
+  bool NewImage();
 
   // The access level of the login and the user name it was granted to.
   int AccessLevel() const { return accessLevel_; }
@@ -103,6 +108,9 @@ class Workspace : public QObject {
   // The pump names changed (PumpNames() holds the new ones).
   void UpdatePumpNames();
   void AccessLevelChanged(int level);
+  // A part of the image was stored from the controller (the error log read,
+  // for instance) without replacing the whole image.
+  void RegionStored(int start, int length);
 
  private:
   Prompter &prompter_;
