@@ -284,3 +284,24 @@ TEST(DataLogExport, SectionsLabelsAndRange) {
   EXPECT_TRUE(DataLogExport(b.image, range, QDate(2026, 3, 1), pumps).isEmpty());
   EXPECT_TRUE(DataLogExport(LogBuilder().image, DataLogExportRange(), QDate(2026, 3, 1), pumps).isEmpty());
 }
+
+TEST(DataLogMonths, ChartSeriesPerMonth) {
+  LogBuilder b;
+  b.Period(5, 25, 12).Period(6, 26, 1).Period(7, 26, 3);  // February is missing
+  b.Counter(5, 1, 2, 11, 7).Counter(5, 1, 2, 12, 1).Counter(5, 2, 4, 11, 5);
+  b.Counter(7, 3, 1, 8, 2500);  // pump 3, 2.5 litres in March
+  const DataLogPeriods p = ScanDataLogPeriods(b.image);
+  ASSERT_EQ(p.items.size(), 4);
+  const QList<DataLogMonth> all = MonthlySums(b.image, p, 0, 3, 0);
+  ASSERT_EQ(all.size(), 4);
+  EXPECT_EQ(all[0].label, "Dec 25");
+  EXPECT_EQ(all[2].label, "Feb 26");
+  EXPECT_EQ(all[0].washes, (std::array<std::int32_t, 4>{0, 8, 0, 5}));
+  EXPECT_EQ(all[0].TotalWashes(), 13);
+  EXPECT_EQ(all[2].TotalWashes(), 0);
+  EXPECT_DOUBLE_EQ(all[2].litres[2], 0.0);
+  EXPECT_DOUBLE_EQ(all[3].litres[2], 2.5);
+  EXPECT_EQ(MonthlySums(b.image, p, 0, 0, 2)[0].TotalWashes(), 5);
+  EXPECT_TRUE(MonthlySums(b.image, p, 2, 1, 0).isEmpty());
+  EXPECT_TRUE(MonthlySums(LogBuilder().image, DataLogPeriods(), 0, 0, 0).isEmpty());
+}

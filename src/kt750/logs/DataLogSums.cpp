@@ -78,12 +78,36 @@ DataLogSums SumDataLog(const ControllerImage &image, int fromSlot, int toSlot, i
             s.volume[k - 1][pump] += v;
             s.volume[kSumRow][pump] += v;
           }
-          s.washesWithSoap += ProgramCounter(image, slot, m, k, kWashesWithSoapWord);
-          s.washesWithoutSoap += ProgramCounter(image, slot, m, k, kWashesWithoutSoapWord);
+          const int with = ProgramCounter(image, slot, m, k, kWashesWithSoapWord);
+          const int without = ProgramCounter(image, slot, m, k, kWashesWithoutSoapWord);
+          s.washesWithSoap += with;
+          s.washesWithoutSoap += without;
+          s.programWashes[k - 1] += with + without;
         }
       }
     }
     if (slot == toSlot) break;
   }
   return s;
+}
+
+QList<DataLogMonth> MonthlySums(const ControllerImage &image, const DataLogPeriods &periods, int from, int to,
+                                int machine) {
+  QList<DataLogMonth> months;
+  if (periods.Empty() || from < 0 || to < from || to >= periods.keys.size()) return months;
+  for (int pos = from; pos <= to; ++pos) {
+    const int key = periods.keys[pos];
+    // The slot that holds this month; a month missing from the log plots as
+    // zero rather than as whichever month sits in the position's slot.
+    int slot = -1;
+    for (int i = 0; i < Region::kDataLogPeriodCount && slot < 0; ++i)
+      if (DataLogPeriodValid(image, i) && PeriodKey(image, i) == key) slot = i;
+    const DataLogSums s = slot >= 0 ? SumDataLog(image, slot, slot, machine) : DataLogSums();
+    DataLogMonth m;
+    m.label = QString::asprintf("%s %02d", MonthName(key % 256), key / 256 % 100);
+    m.washes = s.programWashes;
+    for (int p = 0; p < kPumps; ++p) m.litres[p] = s.volume[kSumRow][p] / 1000.0;
+    months << m;
+  }
+  return months;
 }

@@ -51,7 +51,22 @@ struct DataLogSums {
   std::array<std::array<std::int32_t, DataLog::kPumps>, 5> volume{};  // ml
   std::int32_t washesWithSoap = 0;
   std::int32_t washesWithoutSoap = 0;
+  std::array<std::int32_t, 4> programWashes{};  // with and without soap, per program
   std::int32_t TotalWashes() const { return washesWithSoap + washesWithoutSoap; }
 };
 // machine 1..8, or 0 for all machines.
 DataLogSums SumDataLog(const ControllerImage &image, int fromSlot, int toSlot, int machine);
+
+// One month of the chart: its short label ("Mar 26"), the washes per
+// program and the litres per pump of one machine or of all machines.
+struct DataLogMonth {
+  QString label;
+  std::array<std::int32_t, 4> washes{};  // Color, White, Wool, ZENO
+  std::array<double, DataLog::kPumps> litres{};
+  std::int32_t TotalWashes() const { return washes[0] + washes[1] + washes[2] + washes[3]; }
+};
+// The months of list positions `from` to `to` (none when the range is empty
+// or inverted), each from the slot that holds that month (zero when no slot
+// does); machine 1..8 or 0 for all machines.
+QList<DataLogMonth> MonthlySums(const ControllerImage &image, const DataLogPeriods &periods, int from, int to,
+                                int machine);
