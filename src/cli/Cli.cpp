@@ -17,6 +17,8 @@ const Command kCommands[] = {
     {"read", "kt750 read --port DEVICE -o FILE   read all data from the controller into FILE", CliRead},
     {"write", "kt750 write --port DEVICE FILE [--machines] [--no-verify]   write configuration (or machine data)",
      CliWrite},
+    {"status", "kt750 status --port DEVICE [--image FILE] [--watch]   print the controller's inputs and outputs",
+     CliStatus},
 };
 
 void Usage(QTextStream &s) {
