@@ -24,6 +24,8 @@ const Command kCommands[] = {
     {"datalog", "kt750 datalog IMAGE [--from YYYY-MM] [--to YYYY-MM] [-o OUT] [--date YYYY-MM-DD]   the data log export",
      CliDataLog},
     {"errors", "kt750 errors IMAGE|--port DEVICE [--state]   the error log (or the current error state)", CliErrors},
+    {"status", "kt750 status --port DEVICE [--image FILE] [--watch]   print the controller's inputs and outputs",
+     CliStatus},
 };
 
 void Usage(QTextStream &s) {

@@ -18,3 +18,4 @@ int CliClock(CliContext &ctx);
 int CliExport(CliContext &ctx);
 int CliDataLog(CliContext &ctx);
 int CliErrors(CliContext &ctx);
+int CliStatus(CliContext &ctx);
