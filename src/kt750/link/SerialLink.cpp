@@ -114,12 +114,15 @@ void SerialLink::LogToUsers(std::uint8_t b) {
 }
 
 void SerialLink::ReceiveByte(std::uint8_t b) {
-  if (activeUser_ == PortUserModem) {
+  // The modem dialogue takes every byte while it is the active user, and sees
+  // every byte first while the connection is online. Online, the bytes also
+  // go on through the receiver, so that the controller's debug text reaches
+  // the logs before another exchange user has claimed the port; frames and
+  // acknowledgements find no handler while the modem is the active user.
+  const bool online = ModemOnline();
+  if (activeUser_ == PortUserModem || online)
     if (LinkUser *u = Handler(PortUserModem)) u->HandleModemByte(b);
-    return;
-  }
-  if (ModemOnline())
-    if (LinkUser *u = Handler(PortUserModem)) u->HandleModemByte(b);
+  if (activeUser_ == PortUserModem && !online) return;
 
   switch (rxState_) {
     case RxIdle:

@@ -69,6 +69,8 @@ class SerialLink {
   // Handles one received byte.
   void ReceiveByte(std::uint8_t b);
 
+  // True while a modem connection is online (the modemOnline hook).
+  bool IsModemOnline() const { return ModemOnline(); }
   int PortUsers() const { return portUsers_; }
   int ActiveUser() const { return activeUser_; }
   RxStateType RxState() const { return rxState_; }
