@@ -10,12 +10,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include "image/ImageFile.h"
+#include "sim/lib/HayesModem.h"
 #include "sim/lib/MainUnit.h"
 
 namespace {
@@ -50,6 +52,10 @@ int main(int argc, char **argv) {
   p.addOption({"nak-writes", "Refuse every block write with NAK."});
   p.addOption({"silent", "Answer nothing at all."});
   p.addOption({"seed", "Seed of the fault switches' random numbers.", "N"});
+  p.addOption({"modem", "Put a Hayes modem in front of the main unit (dial it with ATDT)."});
+  p.addOption({"modem-no-carrier", "The modem's calls fail with NO CARRIER (implies --modem)."});
+  p.addOption({"modem-silent", "The modem answers nothing (implies --modem)."});
+  p.addOption({"ring-ms", "Time from dialling to the answer (default 2000).", "MS"});
   p.process(app);
 
   MainUnit unit;
@@ -65,6 +71,21 @@ int main(int argc, char **argv) {
     if (ReadImageFile(p.value("image"), unit.Memory, &error) != ImageReadStatus::Ok) {
       std::fprintf(stderr, "kt750-sim: %s\n", qPrintable(error.isEmpty() ? ImageFile::kInvalidSize : error));
       return 2;
+    }
+  }
+
+  std::unique_ptr<HayesModem> modem;
+  if (p.isSet("modem") || p.isSet("modem-no-carrier") || p.isSet("modem-silent")) {
+    modem = std::make_unique<HayesModem>(unit);
+    if (p.isSet("modem-no-carrier")) modem->options.answer = ModemAnswer::NoCarrier;
+    if (p.isSet("modem-silent")) modem->options.answer = ModemAnswer::Silent;
+    if (p.isSet("ring-ms")) {
+      bool ok = false;
+      modem->options.ringMs = p.value("ring-ms").toInt(&ok);
+      if (!ok || modem->options.ringMs < 0) {
+        std::fprintf(stderr, "kt750-sim: --ring-ms takes milliseconds\n");
+        return 2;
+      }
     }
   }
 
@@ -111,7 +132,7 @@ int main(int argc, char **argv) {
   clock.start();
   QByteArray unsent;
   while (!stopRequested) {
-    const qint64 due = unit.NextDue();
+    const qint64 due = modem ? modem->NextDue() : unit.NextDue();
     int wait = 10;
     if (due >= 0) wait = int(std::max<qint64>(0, std::min<qint64>(wait, due - clock.elapsed())));
     pollfd pfd{master, POLLIN, 0};
@@ -121,10 +142,20 @@ int main(int argc, char **argv) {
     if (r > 0 && (pfd.revents & POLLIN)) {
       std::uint8_t buf[512];
       const ssize_t n = read(master, buf, sizeof buf);
-      if (n > 0) unit.Receive(buf, int(n));
+      if (n > 0) {
+        if (modem)
+          modem->Receive(buf, int(n));
+        else
+          unit.Receive(buf, int(n));
+      }
     }
-    unit.Advance(clock.elapsed());
-    unsent += unit.TakeOutput();
+    if (modem) {
+      modem->Advance(clock.elapsed());
+      unsent += modem->TakeOutput();
+    } else {
+      unit.Advance(clock.elapsed());
+      unsent += unit.TakeOutput();
+    }
     if (!unsent.isEmpty()) {
       const ssize_t n = write(master, unsent.constData(), size_t(unsent.size()));
       if (n > 0) unsent.remove(0, int(n));

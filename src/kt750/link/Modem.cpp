@@ -210,3 +210,27 @@ void ModemDialogue::Tick() {
       break;
   }
 }
+
+LinkModem::LinkModem(SerialLink &link) : link_(link) {
+  link_.SetUser(PortUserModem, this);
+  link_.modemOnline = [this] { return dialogue_.IsModemOnline(); };
+  link_.carrierLost = [this] { dialogue_.CarrierLost(); };
+}
+
+LinkModem::~LinkModem() {
+  link_.modemOnline = nullptr;
+  link_.carrierLost = nullptr;
+  link_.SetUser(PortUserModem, nullptr);
+}
+
+bool LinkModem::ClaimPort() {
+  QString error;
+  if (link_.ClaimPort(PortUserModem, &error)) return true;
+  ShowError(error);
+  return false;
+}
+
+bool LinkModem::DsrOn() const {
+  const SerialDevice *device = link_.Device();
+  return device && device->IsOpen() && device->GetModemStatus().DsrOn();
+}

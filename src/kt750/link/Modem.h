@@ -9,6 +9,8 @@
 #include <QString>
 #include <cstdint>
 
+#include "link/SerialLink.h"
+
 enum ModemStateType {
   ModemIdle = 0,
   ModemCheck = 1,
@@ -136,3 +138,29 @@ class ModemDialogue {
 
 // "Online:  %3i:%02i" of a number of tenths of seconds.
 QString OnlineLabelText(int onlineTicks);
+
+// The modem dialogue on the main window's link: its port side (PortUserModem,
+// raw writes, the hang-up frame, DSR) and the link's hooks (online, carrier
+// lost). The owner adds the timer and the dialog: the remaining effects.
+class LinkModem : public ModemEffects, public LinkUser {
+ public:
+  explicit LinkModem(SerialLink &link);
+  ~LinkModem() override;
+
+  ModemDialogue &Dialogue() { return dialogue_; }
+  const ModemDialogue &Dialogue() const { return dialogue_; }
+  SerialLink &Link() const { return link_; }
+
+  void WriteText(const QByteArray &text) override { link_.WriteRaw(text); }
+  void SendFrame(const QByteArray &payload) override { link_.SendFrame(payload); }
+  // A port that cannot be opened is reported with ShowError.
+  bool ClaimPort() override;
+  void ReleasePort() override { link_.ReleasePort(PortUserModem); }
+  bool DsrOn() const override;
+
+  void HandleModemByte(std::uint8_t b) override { dialogue_.HandleModemByte(b); }
+
+ private:
+  SerialLink &link_;
+  ModemDialogue dialogue_{*this};
+};

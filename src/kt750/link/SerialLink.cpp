@@ -100,6 +100,11 @@ void SerialLink::SendFrame(const QByteArray &payload) {
   SendFrame(reinterpret_cast<const std::uint8_t *>(payload.constData()), int(payload.size()));
 }
 
+void SerialLink::WriteRaw(const QByteArray &bytes) {
+  if (!device_ || !device_->IsOpen() || bytes.isEmpty()) return;
+  device_->Write(reinterpret_cast<const std::uint8_t *>(bytes.constData()), int(bytes.size()));
+}
+
 void SerialLink::ComPortRxChar() {
   // A handler may close the port (a transfer that ends); stop taking bytes then.
   while (device_ && device_->IsOpen() && device_->InputCount() > 0) ReceiveByte(device_->ReadByte());

@@ -63,6 +63,8 @@ class SerialLink {
   // Encodes and sends; does nothing while the port is closed.
   void SendFrame(const std::uint8_t *payload, int n);
   void SendFrame(const QByteArray &payload);
+  // Sends bytes as they are (a modem's AT commands); nothing while closed.
+  void WriteRaw(const QByteArray &bytes);
 
   // Takes every waiting byte from the device.
   void ComPortRxChar();

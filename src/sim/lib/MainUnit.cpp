@@ -290,7 +290,7 @@ void MainUnit::Execute(const std::uint8_t *p, int n) {
         debugMask_ = 0;
       }
       break;
-    case Command::ModemHangUp: break;
+    case Command::ModemHangUp: ++hangUps_; break;
     default: ReplyByte(LinkByte::NAK); break;
   }
 }

@@ -60,6 +60,8 @@ class MainUnit {
   // The clock as the controller keeps it.
   QDateTime Clock() const;
   int ResetCount() const { return resets_; }
+  // ModemHangUp requests received (the modem in front of the unit follows).
+  int HangUpRequests() const { return hangUps_; }
 
   // The default memory: a commissioned controller with versions 3.4,
   // hardware 2, trigger modules, a filled error log and 24 months of data
@@ -98,4 +100,5 @@ class MainUnit {
   int deleteState_ = 0;
   std::uint16_t deleteKey_ = 0;
   int resets_ = 0;
+  int hangUps_ = 0;
 };
