@@ -17,6 +17,8 @@ const Command kCommands[] = {
     {"read", "kt750 read --port DEVICE -o FILE   read all data from the controller into FILE", CliRead},
     {"write", "kt750 write --port DEVICE FILE [--machines] [--no-verify]   write configuration (or machine data)",
      CliWrite},
+    {"log", "kt750 log --port DEVICE [--select LIST] [--syn-filter] [-o FILE] [--seconds N]   debug text with date and time",
+     CliLog},
 };
 
 void Usage(QTextStream &s) {

@@ -36,6 +36,44 @@ bool Share(const QCommandLineParser &p, const QString &name, double &out) {
   out = v;
   return true;
 }
+// What the modem and the main unit did about calls, printed on standard
+// error as it happens.
+struct ModemEvents {
+  int calls = 0, connected = 0, escapes = 0, hangUps = 0, drops = 0, requests = 0;
+  bool carrier = false;
+};
+
+void Report(const char *text) {
+  std::fprintf(stderr, "kt750-sim: %s\n", text);
+  std::fflush(stderr);
+}
+
+void ReportModemEvents(const HayesModem &modem, const MainUnit &unit, ModemEvents &seen) {
+  if (modem.Calls() != seen.calls) {
+    seen.calls = modem.Calls();
+    std::fprintf(stderr, "kt750-sim: modem dials %s\n", modem.DialledNumber().constData());
+  }
+  if (unit.HangUpRequests() != seen.requests) {
+    seen.requests = unit.HangUpRequests();
+    Report("main unit received ModemHangUp");
+  }
+  if (modem.Escapes() != seen.escapes) {
+    seen.escapes = modem.Escapes();
+    Report("modem escaped to command mode (+++)");
+  }
+  if (modem.HangUps() != seen.hangUps) {
+    seen.hangUps = modem.HangUps();
+    Report("modem hung up (ATH)");
+  }
+  if (modem.RemoteDrops() != seen.drops) {
+    seen.drops = modem.RemoteDrops();
+    Report("main unit dropped the line");
+  }
+  if (modem.Carrier() != seen.carrier) {
+    seen.carrier = modem.Carrier();
+    Report(seen.carrier ? "modem connected" : "modem carrier lost");
+  }
+}
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -56,6 +94,7 @@ int main(int argc, char **argv) {
   p.addOption({"modem-no-carrier", "The modem's calls fail with NO CARRIER (implies --modem)."});
   p.addOption({"modem-silent", "The modem answers nothing (implies --modem)."});
   p.addOption({"ring-ms", "Time from dialling to the answer (default 2000).", "MS"});
+  p.addOption({"trace", "Print every command received (and the modem's AT commands) on standard error."});
   p.process(app);
 
   MainUnit unit;
@@ -87,6 +126,18 @@ int main(int argc, char **argv) {
         return 2;
       }
     }
+  }
+
+  if (p.isSet("trace")) {
+    unit.onCommand = [](const QByteArray &payload) {
+      std::fprintf(stderr, "kt750-sim: command %s\n", payload.toHex(' ').constData());
+      std::fflush(stderr);
+    };
+    if (modem)
+      modem->onCommandLine = [](const QByteArray &line) {
+        std::fprintf(stderr, "kt750-sim: modem command %s\n", line.constData());
+        std::fflush(stderr);
+      };
   }
 
   const int master = posix_openpt(O_RDWR | O_NOCTTY);
@@ -130,6 +181,7 @@ int main(int argc, char **argv) {
   std::signal(SIGHUP, OnSignal);
   QElapsedTimer clock;
   clock.start();
+  ModemEvents seen;
   QByteArray unsent;
   while (!stopRequested) {
     const qint64 due = modem ? modem->NextDue() : unit.NextDue();
@@ -152,6 +204,7 @@ int main(int argc, char **argv) {
     if (modem) {
       modem->Advance(clock.elapsed());
       unsent += modem->TakeOutput();
+      ReportModemEvents(*modem, unit, seen);
     } else {
       unit.Advance(clock.elapsed());
       unsent += unit.TakeOutput();

@@ -114,6 +114,8 @@ class ModemDialogue {
   void Tick();
 
   bool IsModemOnline() const { return ModemState == ModemOnline; }
+  // Idle with nothing under way (not even the pause before the first command).
+  bool Idle() const { return ModemState == ModemIdle && !settling_; }
   QString Number() const { return number_; }
 
   ModemStateType ModemState = ModemIdle;

@@ -89,6 +89,7 @@ void HayesModem::CommandByte(std::uint8_t b) {
 void HayesModem::ExecuteLine(const QByteArray &raw) {
   const QByteArray line = raw.trimmed().toUpper();
   if (!line.startsWith("AT")) return;  // not a command: no answer
+  if (onCommandLine) onCommandLine(line);
   const QByteArray cmds = line.mid(2);
   for (int i = 0; i < cmds.size();) {
     const char c = cmds[i++];

@@ -11,6 +11,7 @@
 #include <QByteArray>
 #include <cstdint>
 #include <deque>
+#include <functional>
 
 class MainUnit;
 
@@ -35,6 +36,8 @@ class HayesModem {
   explicit HayesModem(MainUnit &unit) : unit_(unit) {}
 
   HayesOptions options;
+  // Every command line received in command mode.
+  std::function<void(const QByteArray &line)> onCommandLine;
 
   // Bytes from the tool (the terminal side).
   void Receive(const std::uint8_t *data, int n);

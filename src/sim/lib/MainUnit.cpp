@@ -178,6 +178,7 @@ QByteArray MainUnit::StatusPayload() const {
 }
 
 void MainUnit::Execute(const std::uint8_t *p, int n) {
+  if (onCommand) onCommand(QByteArray(reinterpret_cast<const char *>(p), n));
   switch (p[0]) {
     case Command::ReadBlock: {
       if (n != 4) break;

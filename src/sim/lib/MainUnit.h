@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <random>
 
 #include "image/ControllerImage.h"
@@ -37,6 +38,8 @@ class MainUnit {
 
   ControllerImage Memory;
   SimFaults faults;
+  // Every valid command received (the payload without its checksum).
+  std::function<void(const QByteArray &payload)> onCommand;
   void Seed(std::uint32_t seed) { random_.seed(seed); }
 
   // Bytes from the tool.
