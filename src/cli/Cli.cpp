@@ -26,6 +26,8 @@ const Command kCommands[] = {
     {"errors", "kt750 errors IMAGE|--port DEVICE [--state]   the error log (or the current error state)", CliErrors},
     {"status", "kt750 status --port DEVICE [--image FILE] [--watch]   print the controller's inputs and outputs",
      CliStatus},
+    {"log", "kt750 log --port DEVICE [--select LIST] [--syn-filter] [-o FILE] [--seconds N]   debug text with date and time",
+     CliLog},
 };
 
 void Usage(QTextStream &s) {

@@ -19,3 +19,4 @@ int CliExport(CliContext &ctx);
 int CliDataLog(CliContext &ctx);
 int CliErrors(CliContext &ctx);
 int CliStatus(CliContext &ctx);
+int CliLog(CliContext &ctx);

@@ -114,6 +114,7 @@ void MainUnit::Receive(const std::uint8_t *data, int n) {
 QDateTime MainUnit::Clock() const { return QDateTime::currentDateTime().addMSecs(clockOffsetMs_); }
 
 void MainUnit::Execute(const std::uint8_t *p, int n) {
+  if (onCommand) onCommand(QByteArray(reinterpret_cast<const char *>(p), n));
   switch (p[0]) {
     case Command::ReadBlock: {
       if (n != 4) break;
@@ -229,7 +230,7 @@ void MainUnit::Execute(const std::uint8_t *p, int n) {
         debugMask_ = 0;
       }
       break;
-    case Command::ModemHangUp: break;
+    case Command::ModemHangUp: ++hangUps_; break;
     default: ReplyByte(LinkByte::NAK); break;
   }
 }

@@ -41,6 +41,7 @@ class MainUnit {
   ControllerImage Memory;
   SimFaults faults;
   // Called with the payload of every intact command frame that arrives.
+  // Every valid command received (the payload without its checksum).
   std::function<void(const QByteArray &payload)> onCommand;
   void Seed(std::uint32_t seed) { random_.seed(seed); }
   // Seeds the fault switches and the plant.
@@ -73,6 +74,8 @@ class MainUnit {
   // The clock as the controller keeps it.
   QDateTime Clock() const;
   int ResetCount() const { return resets_; }
+  // ModemHangUp requests received (the modem in front of the unit follows).
+  int HangUpRequests() const { return hangUps_; }
 
   // The default memory: a commissioned controller with versions 3.4,
   // hardware 2, trigger modules, a filled error log and 24 months of data
@@ -109,4 +112,5 @@ class MainUnit {
   int deleteState_ = 0;
   std::uint16_t deleteKey_ = 0;
   int resets_ = 0;
+  int hangUps_ = 0;
 };
