@@ -30,6 +30,10 @@ int RunCli(const QStringList &args, QTextStream &out, QTextStream &err) {
     Usage(args.isEmpty() ? err : out);
     return args.isEmpty() ? 2 : 0;
   }
+  if (args[0] == "--version") {
+    out << "kt750 " << KT750_VERSION << "\n";
+    return 0;
+  }
   for (const Command &c : kCommands) {
     if (args[0] == c.name) {
       CliContext ctx{args.mid(1), out, err};
