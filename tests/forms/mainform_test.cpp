@@ -125,9 +125,13 @@ TEST_F(MainFormTest, LoadTakesAFileAfterTheChecks) {
   EXPECT_EQ(prompter.openDialogs[0].title, "Load Nordvask Level program.");
   EXPECT_EQ(prompter.openDialogs[0].filter, "KT750 Program (*.kt7)|*.kt7|Any file (*.*)|*.*");
   EXPECT_EQ(prompter.openDialogs[0].defaultExtension, ".kt7");
-  EXPECT_EQ(prompter.shown.size(), 49u);
+  // 49 integrity messages, then the system setup editor shows the image and
+  // finds its Miele keyboard texts unsealed.
+  ASSERT_EQ(prompter.shown.size(), 50u);
   EXPECT_EQ(prompter.shown[0].text, "System setup: Checksum error");
   EXPECT_EQ(prompter.shown[0].icon, Prompter::Icon::Error);
+  EXPECT_EQ(prompter.shown[49].text, "Checksum error:\nMiele keyboard text.");
+  EXPECT_EQ(prompter.shown[49].icon, Prompter::Icon::Warning);
   EXPECT_EQ(form->Work().Image, headerOnly);
   EXPECT_EQ(form->windowTitle(), "Nordvask - zero.kt7");
   EXPECT_EQ(form->Work().CurrentFile, path);
