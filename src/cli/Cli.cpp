@@ -78,10 +78,6 @@ int RunCli(const QStringList &args, QTextStream &out, QTextStream &err) {
     Usage(out);
     return 0;
   }
-  if (args[0] == "--version") {
-    out << "kt750 " << KT750_VERSION << "\n";
-    return 0;
-  }
   for (const Command &c : kCommands) {
     if (rest[0] == c.name) {
       CliContext ctx{rest.mid(1), out, err};
