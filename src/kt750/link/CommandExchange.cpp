@@ -74,3 +74,9 @@ void CommandExchange::HandleReplyFrame(const std::uint8_t *bytes, int n) {
 
 void CommandExchange::HandleAck() { Finish(Outcome::Ack); }
 void CommandExchange::HandleNak() { Finish(Outcome::Nak); }
+
+void CommandExchange::HandleConnectionLost() {
+  if (done_) return;
+  result_.error = SerialLink::kConnectionLost;
+  Finish(Outcome::PortError);
+}
