@@ -19,6 +19,7 @@ const Command kCommands[] = {
     {"info", "kt750 info FILE                    print the controller header and trigger modules", CliInfo},
     {"read", "kt750 read --port DEVICE -o FILE   read all data from the controller into FILE", CliRead},
     {"write", "kt750 write --port DEVICE FILE     write the configuration (--machines: machine data)", CliWrite},
+    {"clock", "kt750 clock --port DEVICE [--set now|TIME]   print or set the controller's clock", CliClock},
 };
 
 void Usage(QTextStream &s) {

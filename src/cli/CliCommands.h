@@ -14,3 +14,4 @@ int CliCheck(CliContext &ctx);
 int CliInfo(CliContext &ctx);
 int CliRead(CliContext &ctx);
 int CliWrite(CliContext &ctx);
+int CliClock(CliContext &ctx);

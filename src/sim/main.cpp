@@ -55,6 +55,7 @@ int main(int argc, char **argv) {
   p.addOption({"double-ack", "Send every ACK twice."});
   p.addOption({"silent", "Answer nothing at all."});
   p.addOption({"seed", "Seed of the fault switches' random numbers.", "N"});
+  p.addOption({"trace", "Print the payload of every command received, in hex, on standard error."});
   p.process(app);
 
   MainUnit unit;
@@ -74,6 +75,11 @@ int main(int argc, char **argv) {
   unit.faults.doubleAck = p.isSet("double-ack");
   unit.faults.silent = p.isSet("silent");
   if (p.isSet("seed")) unit.Seed(p.value("seed").toUInt());
+  if (p.isSet("trace"))
+    unit.onCommand = [](const QByteArray &payload) {
+      std::fprintf(stderr, "> %s\n", payload.toHex(' ').constData());
+      std::fflush(stderr);
+    };
   if (p.isSet("image")) {
     QString error;
     if (ReadImageFile(p.value("image"), unit.Memory, &error) != ImageReadStatus::Ok) {

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "tool/app/MainForm.h"
+#include "tool/system/SystemWindows.h"
 
 namespace {
 void DescribeOptions(QCommandLineParser &parser) {
@@ -48,5 +49,6 @@ int main(int argc, char **argv) {
 
   TMainForm form;
   form.show();
+  StartLogonTimer(&form);
   return app.exec();
 }

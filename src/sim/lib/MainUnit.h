@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <random>
 
 #include "image/ControllerImage.h"
@@ -38,6 +39,8 @@ class MainUnit {
 
   ControllerImage Memory;
   SimFaults faults;
+  // Called with the payload of every intact command frame that arrives.
+  std::function<void(const QByteArray &payload)> onCommand;
   void Seed(std::uint32_t seed) { random_.seed(seed); }
 
   // Bytes from the tool.
