@@ -166,7 +166,7 @@ TEST_F(ReadWriteFormTest, DataConnectionMenuShowsDevicesAndTheSimulator) {
 }  // namespace
 
 TEST_F(ReadWriteFormTest, AnUnpluggedAdapterEndsTheReadWithTheLostConnection) {
-  const ControllerImage before = main.Image;
+  const ControllerImage before = main.Work().Image;
   ASSERT_TRUE(form().Begin(TransferOperation::ReadAllData));
   ASSERT_TRUE(WaitUntil([&] { return form().ProgressBar->value() > 0; }, 5000));
   auto *line = dynamic_cast<SimulatedLine *>(link().Link().Device());
@@ -177,5 +177,5 @@ TEST_F(ReadWriteFormTest, AnUnpluggedAdapterEndsTheReadWithTheLostConnection) {
   EXPECT_EQ(prompter.shown[0].icon, Prompter::Icon::Error);
   EXPECT_FALSE(form().isVisible());
   EXPECT_EQ(link().Link().PortUsers(), 0);
-  EXPECT_TRUE(main.Image == before);
+  EXPECT_TRUE(main.Work().Image == before);
 }
