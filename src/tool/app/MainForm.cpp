@@ -19,6 +19,7 @@
 #include "tool/app/QtPrompter.h"
 #include "tool/link/ToolLink.h"
 #include "tool/editing/ProgramEditor.h"
+#include "tool/logs/LogWindows.h"
 
 TMainForm::TMainForm(Prompter *prompter, QWidget *parent) : QMainWindow(parent) {
   if (prompter) {
@@ -32,6 +33,7 @@ TMainForm::TMainForm(Prompter *prompter, QWidget *parent) : QMainWindow(parent) 
   setObjectName("MainForm");
   BuildMenu();
   link_ = SetUpLink(this);
+  SetUpLogWindows(this);
 
   auto *central = new QWidget(this);
   auto *layout = new QVBoxLayout(central);
