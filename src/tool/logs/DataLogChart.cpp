@@ -1,6 +1,6 @@
 #include "tool/logs/DataLogChart.h"
 
-#include <QBarCategoryAxis>
+#include <QCategoryAxis>
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
@@ -19,25 +19,42 @@ const QColor kProgramColours[4] = {QColor(0xE0, 0x7A, 0x1F), QColor(0x5B, 0x8F, 
 const QColor kPumpColours[5] = {QColor(0x1F, 0x6F, 0xB4), QColor(0xC2, 0x3B, 0x22), QColor(0x2E, 0x9E, 0x8F),
                                 QColor(0xE0, 0x9B, 0x1F), QColor(0x7A, 0x4E, 0x9C)};
 
-QChartView *NewView(const QString &name, QWidget *parent) {
+QChart *NewChart() {
   auto *chart = new QChart;
   chart->setAnimationOptions(QChart::NoAnimation);
   chart->legend()->setAlignment(Qt::AlignBottom);
   chart->setMargins(QMargins(4, 4, 4, 4));
-  auto *view = new QChartView(chart, parent);
+  return chart;
+}
+
+QChartView *NewView(const QString &name, QWidget *parent) {
+  auto *view = new QChartView(NewChart(), parent);
   view->setObjectName(name);
   view->setRenderHint(QPainter::Antialiasing);
-  view->setMinimumSize(440, 250);
+  view->setMinimumSize(460, 280);
   return view;
 }
 
-// A category axis of month labels, turned upright when they crowd.
-QBarCategoryAxis *MonthAxis(const QStringList &labels) {
-  auto *axis = new QBarCategoryAxis;
-  axis->append(labels);
-  axis->setLabelsAngle(labels.size() > 8 ? -90 : 0);
+// Every plot starts on a fresh chart, so nothing of the last one stays.
+QChart *FreshChart(QChartView *view) {
+  QChart *old = view->chart();
+  view->setChart(NewChart());
+  delete old;
+  return view->chart();
+}
+
+// The month axis: month i sits at x = i. Long ranges label every second,
+// third, ... month, so the labels stay upright and whole.
+QCategoryAxis *MonthAxis(const QStringList &labels) {
+  auto *axis = new QCategoryAxis;
+  axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+  axis->setRange(-0.5, labels.size() - 0.5);
+  const int every = (int(labels.size()) + 6) / 7;  // at most seven labels
+  for (int i = 0; i < labels.size(); ++i)
+    if (i % every == 0) axis->append(labels[i], i);
+  axis->setGridLineVisible(false);
   QFont f = axis->labelsFont();
-  f.setPointSizeF(f.pointSizeF() * 0.85);
+  f.setPointSizeF(f.pointSizeF() * 0.9);
   axis->setLabelsFont(f);
   return axis;
 }
@@ -51,20 +68,13 @@ QValueAxis *ValueAxis(const QString &title, double max, const char *format) {
   return axis;
 }
 
-void Clear(QChart *chart) {
-  chart->removeAllSeries();
-  for (QAbstractAxis *axis : chart->axes()) {
-    chart->removeAxis(axis);
-    delete axis;
-  }
-}
 }  // namespace
 
 TDataLogChart::TDataLogChart(QWidget *parent) : QWidget(parent) {
   setObjectName("DataLogChart");
   WashChartView = NewView("WashChartView", this);
   PumpChartView = NewView("PumpChartView", this);
-  NoChartData = new QLabel("No data log for the selected months.", this);
+  NoChartData = new QLabel("The data log is empty.", this);
   NoChartData->setObjectName("NoChartData");
   NoChartData->setAlignment(Qt::AlignCenter);
   auto *layout = new QVBoxLayout(this);
@@ -89,15 +99,13 @@ void TDataLogChart::Show(const QList<DataLogMonth> &months, const QStringList &p
   NoChartData->setHidden(!empty);
   WashChartView->setHidden(empty);
   PumpChartView->setHidden(empty);
-  Clear(WashChartView->chart());
-  Clear(PumpChartView->chart());
   if (empty) return;
   ShowWashes(subject);
   ShowPumps(pumpNames, subject);
 }
 
 void TDataLogChart::ShowWashes(const QString &subject) {
-  QChart *chart = WashChartView->chart();
+  QChart *chart = FreshChart(WashChartView);
   chart->setTitle(QString("Washes per month: %1").arg(subject));
   auto *series = new QStackedBarSeries;
   double max = 0;
@@ -111,7 +119,7 @@ void TDataLogChart::ShowWashes(const QString &subject) {
   for (const DataLogMonth &m : months_) max = std::max(max, double(m.TotalWashes()));
   series->setBarWidth(0.75);
   chart->addSeries(series);
-  QBarCategoryAxis *x = MonthAxis(Categories());
+  QCategoryAxis *x = MonthAxis(Categories());
   QValueAxis *y = ValueAxis("Washes", max, "%d");
   chart->addAxis(x, Qt::AlignBottom);
   chart->addAxis(y, Qt::AlignLeft);
@@ -120,9 +128,9 @@ void TDataLogChart::ShowWashes(const QString &subject) {
 }
 
 void TDataLogChart::ShowPumps(const QStringList &pumpNames, const QString &subject) {
-  QChart *chart = PumpChartView->chart();
+  QChart *chart = FreshChart(PumpChartView);
   chart->setTitle(QString("Litres per pump per month: %1").arg(subject));
-  QBarCategoryAxis *x = MonthAxis(Categories());
+  QCategoryAxis *x = MonthAxis(Categories());
   double max = 0;
   for (const DataLogMonth &m : months_)
     for (double l : m.litres) max = std::max(max, l);

@@ -116,13 +116,17 @@ void TDataLogForm::Build() {
   NoTriggerLogData = new QLabel("Trigger log data not available.", this);
   NoTriggerLogData->setObjectName("NoTriggerLogData");
   NoTriggerLogData->setAlignment(Qt::AlignCenter);
-  NoTriggerLogData->setMinimumHeight(TriggerLogGroupBox->sizeHint().height());
+  NoTriggerLogData->setMinimumSize(TriggerLogGroupBox->sizeHint());
   VolumeLogGroupBox = SumGroup(" Pump (output volume [litre]) ", "VolumeLogGroupBox", "PumpName", kVolumePrefixes,
                                kPumpCaptions, this);
   NoVolumeLogData = new QLabel("Volume log data not available.", this);
   NoVolumeLogData->setObjectName("NoVolumeLogData");
   NoVolumeLogData->setAlignment(Qt::AlignCenter);
-  NoVolumeLogData->setMinimumHeight(VolumeLogGroupBox->sizeHint().height());
+  NoVolumeLogData->setMinimumSize(VolumeLogGroupBox->sizeHint());
+  // Each group and its "not available" label take the same place; one of
+  // the two is shown.
+  TriggerLogGroupBox->hide();
+  VolumeLogGroupBox->hide();
 
   auto *washes = new QGroupBox(" Wash counter ", this);
   washes->setObjectName("WashCounterGroupBox");
@@ -138,11 +142,13 @@ void TDataLogForm::Build() {
 
   ClearDataLogBtn = new QPushButton("Clear Data log", this);
   ClearDataLogBtn->setObjectName("ClearDataLogBtn");
+  ClearDataLogBtn->setMinimumWidth(ClearDataLogBtn->fontMetrics().horizontalAdvance(ClearDataLogBtn->text()) + 28);
   auto *exportGroup = new QGroupBox(" Export ", this);
   exportGroup->setObjectName("ExportGroupBox");
   auto *exportRow = new QHBoxLayout(exportGroup);
   ExportBtn = new QPushButton("Save...", exportGroup);
   ExportBtn->setObjectName("ExportBtn");
+  ExportBtn->setMinimumWidth(ExportBtn->fontMetrics().horizontalAdvance(ExportBtn->text()) + 28);
   exportRow->addWidget(ExportBtn);
 
   auto *bottom = new QHBoxLayout;
@@ -159,13 +165,14 @@ void TDataLogForm::Build() {
   sums->addWidget(VolumeLogGroupBox);
   sums->addWidget(NoVolumeLogData);
   sums->addLayout(bottom);
-  sums->addStretch(1);
   sums->addLayout(buttons);
+  sums->addStretch(1);
 
   Chart = new TDataLogChart(this);
   auto *layout = new QHBoxLayout(this);
   layout->addLayout(sums);
   layout->addWidget(Chart, 1);
+  resize(1080, 620);
 
   ResponseTimer = new QTimer(this);
   ResponseTimer->setObjectName("ResponseTimer");
@@ -246,6 +253,7 @@ void TDataLogForm::RefreshDataLogView() {
     NoVolumeLogData->show();
     TotalWashCount->setText("-");
     Chart->Show({}, pumpNames, QString());
+    Chart->NoChartData->setText(periods_.Empty() ? "The data log is empty." : "From is after To: no months selected.");
     return;
   }
   const DataLogSums s =

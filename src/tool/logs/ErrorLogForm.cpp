@@ -41,8 +41,10 @@ TErrorLogForm::TErrorLogForm(Workspace &work, QWidget *parent) : QWidget(parent,
   CurrentErrorStateBtn->setObjectName("CurrentErrorStateBtn");
   UpdateBtn = new QPushButton("Update", this);
   UpdateBtn->setObjectName("UpdateBtn");
+  UpdateBtn->setMinimumWidth(UpdateBtn->fontMetrics().horizontalAdvance(UpdateBtn->text()) + 28);
   ClearErrorLogBtn = new QPushButton("Clear error log", this);
   ClearErrorLogBtn->setObjectName("ClearErrorLogBtn");
+  ClearErrorLogBtn->setMinimumWidth(ClearErrorLogBtn->fontMetrics().horizontalAdvance(ClearErrorLogBtn->text()) + 28);
   ResponseTimer = new QTimer(this);
   ResponseTimer->setObjectName("ResponseTimer");
   ResponseTimer->setSingleShot(true);
