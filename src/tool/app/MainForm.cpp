@@ -20,6 +20,7 @@
 #include "tool/link/ToolLink.h"
 #include "tool/editing/ProgramEditor.h"
 #include "tool/system/SystemWindows.h"
+#include "tool/logs/LogWindows.h"
 
 TMainForm::TMainForm(Prompter *prompter, QWidget *parent) : QMainWindow(parent) {
   if (prompter) {
@@ -34,6 +35,7 @@ TMainForm::TMainForm(Prompter *prompter, QWidget *parent) : QMainWindow(parent) 
   BuildMenu();
   link_ = SetUpLink(this);
   SetUpSystemWindows(this);
+  SetUpLogWindows(this);
 
   auto *central = new QWidget(this);
   auto *layout = new QVBoxLayout(central);
