@@ -14,4 +14,5 @@ int CliCheck(CliContext &ctx);
 int CliInfo(CliContext &ctx);
 int CliRead(CliContext &ctx);
 int CliWrite(CliContext &ctx);
+int CliClock(CliContext &ctx);
 int CliStatus(CliContext &ctx);

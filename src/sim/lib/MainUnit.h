@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <random>
 
 #include "image/ControllerImage.h"
@@ -39,6 +40,8 @@ class MainUnit {
 
   ControllerImage Memory;
   SimFaults faults;
+  // Called with the payload of every intact command frame that arrives.
+  std::function<void(const QByteArray &payload)> onCommand;
   // Seeds the fault switches and the plant.
   void Seed(std::uint32_t seed) {
     random_.seed(seed);
