@@ -19,6 +19,7 @@
 #include "tool/app/QtPrompter.h"
 #include "tool/link/ToolLink.h"
 #include "tool/editing/ProgramEditor.h"
+#include "tool/diagnostics/DiagnosticsWindows.h"
 #include "tool/system/SystemWindows.h"
 
 TMainForm::TMainForm(Prompter *prompter, QWidget *parent) : QMainWindow(parent) {
@@ -32,6 +33,8 @@ TMainForm::TMainForm(Prompter *prompter, QWidget *parent) : QMainWindow(parent) 
   work_->SetMainWindow(this);
   setObjectName("MainForm");
   BuildMenu();
+  // First: the I/O test closes before the items that need the port run.
+  SetUpDiagnosticsWindows(this);
   link_ = SetUpLink(this);
   SetUpSystemWindows(this);
 
