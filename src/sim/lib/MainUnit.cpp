@@ -6,6 +6,7 @@
 #include "link/Commands.h"
 #include "link/Frame.h"
 #include "logs/DataLog.h"
+#include "sim/lib/SimulatedLogs.h"
 #include "system/SetupFields.h"
 
 namespace {
@@ -29,52 +30,9 @@ void MainUnit::FillDefaultMemory(ControllerImage &m, const QDate &today) {
   for (int i = 0; i < 8; ++i)
     for (int k = 0; k < 3; ++k) m.SetByte(Region::TriggerModuleOffset(i + 1) + k, std::uint8_t(modules[i][k]));
 
-  // Error log: the current state (one soap level low) and 18 entries.
-  const int e = Region::kErrorLogRegion;
-  m.Fill(e, Region::kErrorLogSize, 0);
-  m.SetByte(e + 3, 0x04);
-  const int codes[] = {1, 12, 18, 33, 2, 3, 19, 13, 34, 11, 20, 17, 23, 32, 4, 14, 35, 21};
-  const int count = int(sizeof codes / sizeof codes[0]);
-  m.SetByte(e + 8, std::uint8_t(count));
-  QDateTime t(today.addDays(-count * 9), QTime(6, 15));
-  for (int i = 0; i < count; ++i) {
-    const int o = e + 0x20 + i * 6;
-    t = t.addDays(9).addSecs(37 * 60 * (i % 7));
-    m.SetByte(o, std::uint8_t(codes[i]));
-    m.SetByte(o + 1, Bcd(t.time().minute()));
-    m.SetByte(o + 2, Bcd(t.time().hour()));
-    m.SetByte(o + 3, Bcd(t.date().day()));
-    m.SetByte(o + 4, Bcd(t.date().month()));
-  }
-
-  // Data log: 24 months ending in this month, each in the slot after the
-  // month before (a ring), years modulo 4 as the controller keeps them.
-  ClearLocalDataLog(m);
-  const QDate first = QDate(today.year(), today.month(), 1).addMonths(-23);
-  for (int k = 0; k < 24; ++k) {
-    const QDate d = first.addMonths(k);
-    const int slot = ((d.year() - 2000) * 12 + d.month() - 1) % Region::kDataLogPeriodCount;
-    const int o = Region::DataLogPeriodOffset(slot);
-    m.Fill(o, Region::kDataLogPeriodSize, 0);
-    m.SetByte(o, std::uint8_t((d.year() - 2000) % 4));
-    m.SetByte(o + 1, std::uint8_t(d.month()));
-    m.SetByte(o + 2, 1);
-    m.SetByte(o + 3, 0);
-    for (int machine = 0; machine < 6; ++machine) {
-      for (int program = 0; program < 4; ++program) {
-        const int c = o + 4 + machine * 104 + program * 26;
-        // A plausible month: 20..120 washes per program, more in winter.
-        const int washes = 20 + (machine * 17 + program * 29 + k * 7) % 80 + (d.month() <= 3 ? 20 : 0);
-        const int withoutSoap = washes / 12;
-        for (int input = 0; input < 6; ++input)
-          m.SetBe16(c + input * 2, std::uint16_t(input < 4 ? washes + (input * 3 + k) % 5 : 0));
-        for (int pump = 0; pump < 5; ++pump)
-          m.SetBe16(c + 12 + pump * 2, std::uint16_t((washes - withoutSoap) * (40 + pump * 15 + program * 10)));
-        m.SetBe16(c + 22, std::uint16_t(washes - withoutSoap));
-        m.SetBe16(c + 24, std::uint16_t(withoutSoap));
-      }
-    }
-  }
+  FillSimulatedMachines(m);
+  FillSimulatedErrorLog(m, today);
+  FillSimulatedDataLog(m, today);
 }
 
 bool MainUnit::Chance(double share) {
@@ -101,7 +59,10 @@ void MainUnit::Reply(const QByteArray &payload, qint64 extraDelayMs) {
   Schedule(EncodeFrame(payload), now_ + extraDelayMs, true);
 }
 
-void MainUnit::ReplyByte(std::uint8_t b) { Schedule(QByteArray(1, char(b)), now_, true); }
+void MainUnit::ReplyByte(std::uint8_t b) {
+  Schedule(QByteArray(1, char(b)), now_, true);
+  if (b == LinkByte::ACK && faults.doubleAck) Schedule(QByteArray(1, char(b)), now_, true);
+}
 
 QByteArray MainUnit::TakeOutput() {
   QByteArray out;
@@ -138,7 +99,6 @@ void MainUnit::Receive(const std::uint8_t *data, int n) {
           const auto *p = reinterpret_cast<const std::uint8_t *>(rx_.constData());
           // A damaged frame is not answered; the tool's timeout repeats it.
           if (rx_.size() >= 2 && FrameSumValid(p, int(rx_.size()))) {
-            if (onCommand) onCommand(rx_.left(rx_.size() - 1));
             Execute(p, int(rx_.size()) - 1);
           }
         } else if (rx_.size() < 300) {
@@ -156,6 +116,7 @@ void MainUnit::Receive(const std::uint8_t *data, int n) {
 QDateTime MainUnit::Clock() const { return QDateTime::currentDateTime().addMSecs(clockOffsetMs_); }
 
 void MainUnit::Execute(const std::uint8_t *p, int n) {
+  if (onCommand) onCommand(QByteArray(reinterpret_cast<const char *>(p), n));
   switch (p[0]) {
     case Command::ReadBlock: {
       if (n != 4) break;
@@ -271,7 +232,7 @@ void MainUnit::Execute(const std::uint8_t *p, int n) {
         debugMask_ = 0;
       }
       break;
-    case Command::ModemHangUp: break;
+    case Command::ModemHangUp: ++hangUps_; break;
     default: ReplyByte(LinkByte::NAK); break;
   }
 }

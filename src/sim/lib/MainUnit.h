@@ -15,8 +15,8 @@
 #include "sim/lib/Plant.h"
 
 // Fault switches: a share (0..1) of the replies (frames, ACK and NAK) is
-// dropped, corrupted or delayed; writes may be refused; silent answers
-// nothing at all.
+// dropped, corrupted or delayed; writes may be refused; every ACK may be sent
+// twice (a line that repeats acknowledgements); silent answers nothing at all.
 struct SimFaults {
   double drop = 0;
   double corrupt = 0;
@@ -24,6 +24,7 @@ struct SimFaults {
   int delayMs = 800;
   bool nakWrites = false;
   bool silent = false;
+  bool doubleAck = false;
 };
 
 class MainUnit {
@@ -40,7 +41,7 @@ class MainUnit {
 
   ControllerImage Memory;
   SimFaults faults;
-  // Called with the payload of every intact command frame that arrives.
+  // Every valid command received (the payload without its checksum).
   std::function<void(const QByteArray &payload)> onCommand;
   // Seeds the fault switches and the plant.
   void Seed(std::uint32_t seed) {
@@ -72,6 +73,8 @@ class MainUnit {
   // The clock as the controller keeps it.
   QDateTime Clock() const;
   int ResetCount() const { return resets_; }
+  // ModemHangUp requests received (the modem in front of the unit follows).
+  int HangUpRequests() const { return hangUps_; }
 
   // The default memory: a commissioned controller with versions 3.4,
   // hardware 2, trigger modules, a filled error log and 24 months of data
@@ -108,4 +111,5 @@ class MainUnit {
   int deleteState_ = 0;
   std::uint16_t deleteKey_ = 0;
   int resets_ = 0;
+  int hangUps_ = 0;
 };
