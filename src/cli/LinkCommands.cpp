@@ -4,6 +4,8 @@
 #include <QTextStream>
 
 #include "cli/CliCommands.h"
+#include "cli/CliImage.h"
+#include "cli/CliParse.h"
 #include "cli/CliInterrupt.h"
 #include "cli/CliModem.h"
 #include "cli/CliOptions.h"
@@ -17,18 +19,30 @@ namespace {
 struct LinkOptions {
   QString port;
   QString log;
+  bool noVerify = false;
   int timeoutMs = 0;
   bool noVerify = false;
 };
 
+// Adds the options of every command that talks to the controller.
+void AddLinkOptions(CliCommandLine &cl) {
+  cl.AddOption(CliOption::Port());
+  cl.AddOption(CliOption::Timeout());
+  cl.AddOption(CliOption::Log());
+}
+
+// Reads the shared link options; false (after a message) on a bad command line.
+bool ReadLinkOptions(CliCommandLine &cl, LinkOptions &o) {
+  if (!cl.Require("port", "DEVICE")) return false;
+  if (!cl.Number("timeout", 1, 600000, o.timeoutMs)) return false;
+  o.port = cl.Value("port");
+  o.log = cl.Value("log");
 // The options read and write share.
 void AddLinkOptions(QCommandLineParser &p) {
   p.addOption({"port", "The controller: a device path, a COM name or sim.", "DEVICE"});
   p.addOption({"timeout", "Reply timeout in milliseconds instead of the engine's own.", "MS"});
   p.addOption({"log", "Append the transfer log lines to FILE.", "FILE"});
   AddModemOptions(p);
-}
-
 // False (after the usage) on a bad value or a missing port.
 bool ReadLinkOptions(CliContext &ctx, const QCommandLineParser &p, const QString &usage, LinkOptions &o) {
   o.port = p.value("port");
@@ -95,6 +109,21 @@ TransferSession::Result Transfer(CliContext &ctx, const QCommandLineParser &pars
 }  // namespace
 
 int CliRead(CliContext &ctx) {
+  CliCommandLine cl(ctx, {"read", "kt750 read --port DEVICE -o FILE [--force] [--timeout MS] [--log FILE]",
+                          "Reads all data (the controller's whole memory) and writes it to FILE as an image.\n"
+                          "An existing FILE is kept unless --force is given; FILE is written only when the read "
+                          "completes, so a failed read leaves it as it was.\n"
+                          "Progress and the transfer's final text go to standard error."});
+  AddLinkOptions(cl);
+  cl.AddOption(QCommandLineOption({"o", "output"}, "The image file to write.", "FILE"));
+  cl.AddOption(CliOption::Force("Replace an existing FILE."));
+  LinkOptions o;
+  if (!cl.Parse(0, 0)) return cl.ExitCode();
+  if (!cl.Require("output", "FILE") || !ReadLinkOptions(cl, o)) return 2;
+  const QString output = cl.Value("output");
+  // Before 22 seconds of reading: FILE must be new (or --force) and writable.
+  if (!CheckOutputFile(ctx, output, cl.IsSet("force"))) return 2;
+  const TransferSession::Result r = Transfer(ctx, o, TransferOperation::ReadAllData, nullptr);
   const QString usage =
       "kt750 read --port DEVICE -o FILE [--timeout MS] [--log FILE] [--modem NUMBER [--gsm]]";
   QCommandLineParser parser;
@@ -102,7 +131,6 @@ int CliRead(CliContext &ctx) {
   parser.addOption({{"o", "output"}, "Write the image read to FILE.", "FILE"});
   int code = 0;
   if (!ParseCommandLine(ctx, parser, usage, &code)) return code;
-  LinkOptions o;
   if (!ReadLinkOptions(ctx, parser, usage, o)) return 2;
   const QString output = parser.value("output");
   if (output.isEmpty() || !parser.positionalArguments().isEmpty()) {
@@ -114,15 +142,50 @@ int CliRead(CliContext &ctx) {
   ControllerImage image;
   std::copy(r.buffer.begin(), r.buffer.end(), image.data());
   FixPeriodYears(image, QDate::currentDate().year());
+  return SaveImageArgument(ctx, output, image) ? 0 : 2;
+}
+
+int CliWrite(CliContext &ctx) {
+  CliCommandLine cl(ctx, {"write",
+                          "kt750 write --port DEVICE FILE [--machines] [--no-verify] [--force] [--timeout MS] "
+                          "[--log FILE]",
+                          "Writes the configuration of the image FILE to the controller (0x0040 to 0x1280), or with "
+                          "--machines the machine data only (0x0200 to 0x0F00), verified by reading it back.\n"
+                          "FILE must pass the integrity check and the \"Check all Programs\" rules first; each "
+                          "failed rule is printed and nothing is sent (exit 1) unless --force is given.\n"
+                          "Progress and the transfer's final text go to standard error; exit 0 only on "
+                          "\"Completed with success.\"."});
+  AddLinkOptions(cl);
+  cl.AddOption(QCommandLineOption("machines", "Write the machine data only."));
+  cl.AddOption(QCommandLineOption("no-verify", "Do not read the written blocks back."));
+  cl.AddOption(CliOption::Force("Write FILE even when it fails its checks."));
+  cl.AddPositional("FILE", "The image file to write to the controller.");
+  LinkOptions o;
+  if (!cl.Parse(1, 1)) return cl.ExitCode();
+  if (!ReadLinkOptions(cl, o)) return 2;
+  o.noVerify = cl.IsSet("no-verify");
+  const QString path = cl.Positional()[0];
+  ControllerImage image;
+  if (!LoadImageArgument(ctx, path, image)) return 2;
+  // A damaged image never reaches a controller by accident.
+  const QStringList faults = ImageWriteFaults(image);
+  for (const QString &fault : faults) ctx.err << fault << "\n";
+  if (!faults.isEmpty()) {
+    if (!cl.IsSet("force")) {
+      ctx.err << path << ": the image fails its checks; nothing was sent (--force writes it anyway)\n";
+      return 1;
+    }
+    ctx.err << path << ": the image fails its checks; writing it anyway (--force)\n";
+  }
+  ctx.err.flush();
+  const TransferOperation op =
+      cl.IsSet("machines") ? TransferOperation::WriteMachineData : TransferOperation::WriteConfiguration;
+  return Transfer(ctx, o, op, &image).success ? 0 : 1;
   QString error;
   if (!WriteImageFile(output, image, &error)) {
     ctx.err << error << "\n";
     return 2;
-  }
   return 0;
-}
-
-int CliWrite(CliContext &ctx) {
   const QString usage =
       "kt750 write --port DEVICE FILE [--machines] [--no-verify] [--timeout MS] [--log FILE] "
       "[--modem NUMBER [--gsm]]";
@@ -133,22 +196,17 @@ int CliWrite(CliContext &ctx) {
   parser.addPositionalArgument("FILE", "The image file to write.");
   int code = 0;
   if (!ParseCommandLine(ctx, parser, usage, &code)) return code;
-  LinkOptions o;
   if (!ReadLinkOptions(ctx, parser, usage, o)) return 2;
   o.noVerify = parser.isSet("no-verify");
   const QStringList files = parser.positionalArguments();
   if (files.size() != 1) {
     ctx.err << "Usage: " << usage << "\n";
     return 2;
-  }
-  ControllerImage image;
   QString error;
   switch (ReadImageFile(files[0], image, &error)) {
     case ImageReadStatus::Ok: break;
     case ImageReadStatus::CannotRead: ctx.err << error << "\n"; return 2;
     case ImageReadStatus::TooShort: ctx.err << ImageFile::kInvalidSize << "\n"; return 2;
-  }
-  const TransferOperation op =
       parser.isSet("machines") ? TransferOperation::WriteMachineData : TransferOperation::WriteConfiguration;
   return Transfer(ctx, parser, o, op, &image).success ? 0 : 1;
 }

@@ -61,7 +61,7 @@ class ReadWriteFormTest : public ::testing::Test {
 };
 
 TEST_F(ReadWriteFormTest, ReadAllDataReplacesTheImageAndReleasesThePort) {
-  main.Modified = true;
+  main.Work().Modified = true;
   ASSERT_TRUE(form().Begin(TransferOperation::ReadAllData));
   EXPECT_EQ(form().windowTitle(), "Reading Configuration and Data log...");
   EXPECT_EQ(form().ConfirmBtn->text(), "Cancel");
@@ -71,8 +71,8 @@ TEST_F(ReadWriteFormTest, ReadAllDataReplacesTheImageAndReleasesThePort) {
   EXPECT_EQ(form().ConfirmBtn->text(), "OK");
   ControllerImage expected = unit().Memory;
   FixPeriodYears(expected, QDate::currentDate().year());
-  EXPECT_TRUE(main.Image == expected);
-  EXPECT_FALSE(main.Modified);
+  EXPECT_TRUE(main.Work().Image == expected);
+  EXPECT_FALSE(main.Work().Modified);
   EXPECT_EQ(main.windowTitle(), "Nordvask - New");
   EXPECT_EQ(link().Link().PortUsers(), PortUserBlockTransfer);
   form().ConfirmBtn->click();
@@ -87,7 +87,7 @@ TEST_F(ReadWriteFormTest, ReadAllDataReplacesTheImageAndReleasesThePort) {
 }
 
 TEST_F(ReadWriteFormTest, CancelMidwayLeavesTheImageAsItWas) {
-  const ControllerImage before = main.Image;
+  const ControllerImage before = main.Work().Image;
   unit().faults.delay = 1.0;
   unit().faults.delayMs = 20;
   ASSERT_TRUE(form().Begin(TransferOperation::ReadAllData));
@@ -96,13 +96,13 @@ TEST_F(ReadWriteFormTest, CancelMidwayLeavesTheImageAsItWas) {
   EXPECT_FALSE(form().Engine().Running());
   EXPECT_EQ(link().Link().PortUsers(), 0);
   QTest::qWait(100);  // replies still on the line go nowhere
-  EXPECT_TRUE(main.Image == before);
+  EXPECT_TRUE(main.Work().Image == before);
   EXPECT_NE(form().ProgressLabel->text(), "Completed with success.");
 }
 
 TEST_F(ReadWriteFormTest, WriteMenuItemWritesVerifiesAndEnds) {
-  main.Image.SetText(0x0040, 20, "Dialog pump", 16);
-  main.Image.SealBlock(0x0040, 102);
+  main.Work().Image.SetText(0x0040, 20, "Dialog pump", 16);
+  main.Work().Image.SealBlock(0x0040, 102);
   QTimer closer;
   QObject::connect(&closer, &QTimer::timeout, [&] {
     if (form().isVisible() && form().ConfirmBtn->text() == "OK") form().ConfirmBtn->click();
@@ -114,7 +114,7 @@ TEST_F(ReadWriteFormTest, WriteMenuItemWritesVerifiesAndEnds) {
   EXPECT_EQ(form().ProgressLabel->text(), "Completed with success.");
   EXPECT_TRUE(form().VerifyCheckBox->isChecked());
   EXPECT_FALSE(form().VerifyCheckBox->isEnabled());
-  EXPECT_TRUE(std::equal(main.Image.data() + 0x40, main.Image.data() + 0x1280, unit().Memory.data() + 0x40));
+  EXPECT_TRUE(std::equal(main.Work().Image.data() + 0x40, main.Work().Image.data() + 0x1280, unit().Memory.data() + 0x40));
   EXPECT_TRUE(prompter.shown.empty());
 }
 
@@ -131,13 +131,13 @@ TEST_F(ReadWriteFormTest, SilentControllerEndsWithTheTimeoutBox) {
 TEST_F(ReadWriteFormTest, DeviceThatCannotOpenShowsWhyAndEndsTheOperation) {
   link().UseSimulator(false);
   link().deviceFor = [](const QString &) { return QString("/nonexistent/ttyKT"); };
-  const ControllerImage before = main.Image;
+  const ControllerImage before = main.Work().Image;
   main.Action("ReadAllDataBtn")->trigger();
   ASSERT_EQ(prompter.shown.size(), 1u);
   EXPECT_TRUE(prompter.shown[0].text.startsWith("/nonexistent/ttyKT")) << prompter.shown[0].text.toStdString();
   EXPECT_FALSE(form().isVisible());
   EXPECT_EQ(link().Link().PortUsers(), 0);
-  EXPECT_TRUE(main.Image == before);
+  EXPECT_TRUE(main.Work().Image == before);
 }
 
 TEST_F(ReadWriteFormTest, DataConnectionMenuShowsDevicesAndTheSimulator) {

@@ -66,19 +66,19 @@ TEST_F(MainFormTest, FirstActivationMakesANewImageAndRestoresSettings) {
   WriteIni("LastFile", "/x/y.kt7");
   auto form = Started();
   EXPECT_EQ(form->windowTitle(), "Nordvask - New");
-  EXPECT_EQ(form->Image, NewImageBytes());
+  EXPECT_EQ(form->Work().Image, NewImageBytes());
   EXPECT_EQ(form->x(), 112);  // 900 + 800 > 1024: centred
   EXPECT_EQ(form->y(), 50);
   EXPECT_EQ(form->ComPort(), "COM3");
   EXPECT_TRUE(form->Action("COM3Btn")->isChecked());
   EXPECT_FALSE(form->Action("COM1Btn")->isChecked());
-  EXPECT_EQ(form->LoginUserName, "Per");
-  EXPECT_EQ(form->CurrentFile, "/x/y.kt7");
+  EXPECT_EQ(form->Work().LoginUserName, "Per");
+  EXPECT_EQ(form->Work().CurrentFile, "/x/y.kt7");
   EXPECT_TRUE(prompter.shown.empty());
   // Later activations do nothing.
   form->MarkModified();
   form->FirstActivation(QSize(1024, 768));
-  EXPECT_TRUE(form->Modified);
+  EXPECT_TRUE(form->Work().Modified);
 }
 
 TEST_F(MainFormTest, LowerCaseComPortAndSmallScreen) {
@@ -103,15 +103,15 @@ TEST_F(MainFormTest, PortItemCaptionWithoutAccelerator) {
 
 TEST_F(MainFormTest, ModifiedMarkIsAddedOnceAndNotWhileStoring) {
   auto form = Started();
-  form->Storing = true;
+  form->Work().Storing = true;
   form->MarkModified();
   EXPECT_EQ(form->windowTitle(), "Nordvask - New");
-  EXPECT_FALSE(form->Modified);
-  form->Storing = false;
+  EXPECT_FALSE(form->Work().Modified);
+  form->Work().Storing = false;
   form->MarkModified();
   form->MarkModified();
   EXPECT_EQ(form->windowTitle(), "Nordvask - New*");
-  EXPECT_TRUE(form->Modified);
+  EXPECT_TRUE(form->Work().Modified);
 }
 
 TEST_F(MainFormTest, LoadTakesAFileAfterTheChecks) {
@@ -125,18 +125,22 @@ TEST_F(MainFormTest, LoadTakesAFileAfterTheChecks) {
   EXPECT_EQ(prompter.openDialogs[0].title, "Load Nordvask Level program.");
   EXPECT_EQ(prompter.openDialogs[0].filter, "KT750 Program (*.kt7)|*.kt7|Any file (*.*)|*.*");
   EXPECT_EQ(prompter.openDialogs[0].defaultExtension, ".kt7");
-  EXPECT_EQ(prompter.shown.size(), 49u);
+  // 49 integrity messages, then the system setup editor shows the image and
+  // finds its Miele keyboard texts unsealed.
+  ASSERT_EQ(prompter.shown.size(), 50u);
   EXPECT_EQ(prompter.shown[0].text, "System setup: Checksum error");
   EXPECT_EQ(prompter.shown[0].icon, Prompter::Icon::Error);
-  EXPECT_EQ(form->Image, headerOnly);
+  EXPECT_EQ(prompter.shown[49].text, "Checksum error:\nMiele keyboard text.");
+  EXPECT_EQ(prompter.shown[49].icon, Prompter::Icon::Warning);
+  EXPECT_EQ(form->Work().Image, headerOnly);
   EXPECT_EQ(form->windowTitle(), "Nordvask - zero.kt7");
-  EXPECT_EQ(form->CurrentFile, path);
+  EXPECT_EQ(form->Work().CurrentFile, path);
 }
 
 TEST_F(MainFormTest, LoadThatIsAbortedOrFailsKeepsTheImage) {
   auto form = Started();
-  MachineRecord(form->Image, 1).SetFlushTime(42);  // what the user sees now
-  const ControllerImage shown = form->Image;
+  MachineRecord(form->Work().Image, 1).SetFlushTime(42);  // what the user sees now
+  const ControllerImage shown = form->Work().Image;
   const QString title = form->windowTitle();
 
   ControllerImage headerOnly;
@@ -161,9 +165,9 @@ TEST_F(MainFormTest, LoadThatIsAbortedOrFailsKeepsTheImage) {
     prompter.AnswerFile(c.path);
     prompter.Answer(Prompter::Abort);
     form->LoadBtnClick();
-    EXPECT_EQ(form->Image, shown) << c.name;
+    EXPECT_EQ(form->Work().Image, shown) << c.name;
     EXPECT_EQ(form->windowTitle(), title) << c.name;
-    EXPECT_EQ(form->CurrentFile, QString()) << c.name;
+    EXPECT_EQ(form->Work().CurrentFile, QString()) << c.name;
     if (QString(c.name) == "missing") {
       ASSERT_EQ(prompter.shown.size(), 1u);
       EXPECT_TRUE(prompter.shown[0].text.contains("missing.kt7"));
@@ -187,13 +191,13 @@ TEST_F(MainFormTest, LoadAcceptsALongerFileAndAsksAboutUnsavedData) {
   form->LoadBtnClick();
   EXPECT_EQ(prompter.Texts(), QStringList{"The program contains unsaved data!"});
   EXPECT_TRUE(prompter.openDialogs.empty());
-  EXPECT_TRUE(form->Modified);
+  EXPECT_TRUE(form->Work().Modified);
   // Ignore goes on.
   prompter.Answer(Prompter::Ignore);
   prompter.AnswerFile(path);
   form->LoadBtnClick();
-  EXPECT_EQ(form->Image, image);
-  EXPECT_FALSE(form->Modified);
+  EXPECT_EQ(form->Work().Image, image);
+  EXPECT_FALSE(form->Work().Modified);
   EXPECT_EQ(form->windowTitle(), "Nordvask - long.kt7");
 }
 
@@ -209,18 +213,18 @@ TEST_F(MainFormTest, SaveWritesTheImageAndReportsFailures) {
   EXPECT_TRUE(prompter.saveDialogs[0].confirmOverwrite);
   QFile f(path);
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-  EXPECT_EQ(f.readAll(), Bytes(form->Image));
-  EXPECT_FALSE(form->Modified);
+  EXPECT_EQ(f.readAll(), Bytes(form->Work().Image));
+  EXPECT_FALSE(form->Work().Modified);
   EXPECT_EQ(form->windowTitle(), "Nordvask - saved.kt7");
-  EXPECT_EQ(form->CurrentFile, path);
+  EXPECT_EQ(form->Work().CurrentFile, path);
 
   form->MarkModified();
   prompter.AnswerFile(dir_.filePath("no/such/dir/x.kt7"));
   EXPECT_FALSE(form->SaveBtnClick());
   ASSERT_EQ(prompter.shown.size(), 1u);
   EXPECT_EQ(prompter.shown[0].icon, Prompter::Icon::Error);
-  EXPECT_TRUE(form->Modified);
-  EXPECT_EQ(form->CurrentFile, path);
+  EXPECT_TRUE(form->Work().Modified);
+  EXPECT_EQ(form->Work().CurrentFile, path);
   EXPECT_EQ(form->windowTitle(), "Nordvask - saved.kt7*");
 }
 

@@ -68,7 +68,7 @@ TEST(MainWindowLayout, EveryPageShowsItsCaptionsUnclipped) {
   TMainForm form(&prompter);
   form.NewImage();
   // A machine with long names, inputs, steps and a change stamp.
-  MachineRecord r(form.Image, 1);
+  MachineRecord r(form.Work().Image, 1);
   r.SetInputName(2, "Klarvask(K) Lang");
   r.SetInputName(4, "Hovedvask ekstra");
   for (int k = 1; k <= 5; ++k) r.SetTriggerInput(k, k);

@@ -10,6 +10,7 @@ TEST(Settings, WindowEdgeClamp) {
   EXPECT_EQ(ClampedWindowEdge(900, 800, 700), 0);
   EXPECT_EQ(ClampedWindowEdge(100, 800, 1024), 100);
   EXPECT_EQ(ClampedWindowEdge(224, 800, 1024), 224);  // exactly fits
+  EXPECT_EQ(ClampedWindowEdge(2147483600, 800, 1024), 112);  // a damaged file's edge
 }
 
 TEST(Settings, ComPortIsCaseSensitive) {

@@ -51,7 +51,9 @@ QString AcceptedComPort(const QString &stored) {
 }
 
 int ClampedWindowEdge(int stored, int windowExtent, int screenExtent) {
-  if (screenExtent < stored + windowExtent) {
+  // Summed in 64 bits: a stored edge near the largest int must not wrap
+  // round to a small one.
+  if (qint64(screenExtent) < qint64(stored) + windowExtent) {
     const int centred = (screenExtent - windowExtent) / 2;
     return centred < 0 ? 0 : centred;
   }

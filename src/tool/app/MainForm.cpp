@@ -15,9 +15,11 @@
 
 #include "image/ImageCheck.h"
 #include "image/ImageFile.h"
+#include "system/SystemSetup.h"
 #include "tool/app/QtPrompter.h"
 #include "tool/link/ToolLink.h"
 #include "tool/editing/ProgramEditor.h"
+#include "tool/system/SystemWindows.h"
 
 TMainForm::TMainForm(Prompter *prompter, QWidget *parent) : QMainWindow(parent) {
   if (prompter) {
@@ -26,15 +28,18 @@ TMainForm::TMainForm(Prompter *prompter, QWidget *parent) : QMainWindow(parent) 
     ownPrompter_ = std::make_unique<QtPrompter>(this);
     prompter_ = ownPrompter_.get();
   }
+  work_ = std::make_unique<Workspace>(*prompter_);
+  work_->SetMainWindow(this);
   setObjectName("MainForm");
   BuildMenu();
   link_ = SetUpLink(this);
+  SetUpSystemWindows(this);
 
   auto *central = new QWidget(this);
   auto *layout = new QVBoxLayout(central);
   // --- program editor ---
-  editor_ = new TProgramEditor(*this, central);
-  editor_->ConnectMenu();
+  editor_ = new TProgramEditor(*work_, central);
+  editor_->ConnectMenu([this](const QString &name) { return Action(name); });
   programUserName_ = editor_->findChild<QLabel *>("ProgramUserName");
   layout->addWidget(editor_);
   // --- end program editor ---
@@ -53,6 +58,18 @@ TMainForm::TMainForm(Prompter *prompter, QWidget *parent) : QMainWindow(parent) 
   layout->addLayout(online);
   setCentralWidget(central);
   resize(sizeHint());
+  // Connected after every window: the windows refill first, then the
+  // program editor shows machine 1 and program 1 and the title follows.
+  connect(work_.get(), &Workspace::ImageReplaced, this, [this](const QString &fileName) {
+    QStringList pumps;
+    for (int p = 1; p <= SystemSetup::kPumpCount; ++p) pumps << PumpName(work_->Image, p);
+    work_->SetPumpNames(pumps);
+    editor_->Restart();  // machine 1, program "Color"
+    UpdateTitle(fileName);
+  });
+  connect(work_.get(), &Workspace::ModifiedChanged, this, [this](bool modified) {
+    if (modified) setWindowTitle(windowTitle() + "*");
+  });
   UpdateTitle(QString());
   qApp->installEventFilter(this);
 }
@@ -157,45 +174,30 @@ void TMainForm::FirstActivation(QSize screenSize) {
   for (int n = 1; n <= 8; ++n)
     if (settings.comPort == QString("COM%1").arg(n)) actions_.value(QString("COM%1Btn").arg(n))->setChecked(true);
   comPort_ = settings.comPort;
-  LoginUserName = settings.userName;
-  CurrentFile = settings.lastFile;
-  LastModem = settings.lastModem;
-  LastDataLogExport = settings.lastDataLogExport;
+  work_->LoginUserName = settings.userName;
+  work_->CurrentFile = settings.lastFile;
+  work_->LastModem = settings.lastModem;
+  work_->LastDataLogExport = settings.lastDataLogExport;
 }
 
-bool TMainForm::NewImage() {
-  if (Modified && prompter_->WarningBox("The program contains unsaved data!")) return false;
-  SelectedMachine = 0;
-  SelectedProgram = 0;
-  ResetImage(Image);
-  ImageReplaced(QString());
-  return true;
-}
+bool TMainForm::NewImage() { return work_->NewImage(); }
 
-void TMainForm::ImageReplaced(const QString &fileName) {
-  Modified = false;
-  editor_->Restart();  // machine 1, program "Color"
-  UpdateTitle(fileName);
-}
+void TMainForm::ImageReplaced(const QString &fileName) { work_->NotifyImageReplaced(fileName); }
 
 void TMainForm::UpdateTitle(const QString &fileName) {
   // Both file dialogs are preset with CurrentFile, which every caller with a
   // file name has set.
-  setWindowTitle(TitleText(fileName, Modified));
+  setWindowTitle(TitleText(fileName, work_->Modified));
 }
 
-void TMainForm::MarkModified() {
-  if (Storing || Modified) return;
-  Modified = true;
-  setWindowTitle(windowTitle() + "*");
-}
+void TMainForm::MarkModified() { work_->MarkModified(); }
 
 void TMainForm::LoadBtnClick() {
   // The unsaved-data question of a new image comes first; the image itself is
   // replaced only when a file was read and accepted, so a cancelled or failed
   // load leaves the image on screen as it was.
-  if (Modified && prompter_->WarningBox("The program contains unsaved data!")) return;
-  Prompter::FileDialog dialog{ImageFile::kLoadTitle, CurrentFile, ImageFile::kFilter, ".kt7", false};
+  if (work_->Modified && prompter_->WarningBox("The program contains unsaved data!")) return;
+  Prompter::FileDialog dialog{ImageFile::kLoadTitle, work_->CurrentFile, ImageFile::kFilter, ".kt7", false};
   const QString path = prompter_->OpenFileName(dialog);
   if (path.isEmpty()) return;
   ControllerImage loaded;
@@ -206,33 +208,23 @@ void TMainForm::LoadBtnClick() {
     case ImageReadStatus::Ok: break;
   }
   if (!CheckImage(loaded, [this](const QString &m) { return prompter_->ErrorBox(m); })) return;
-  CurrentFile = path;
-  Image = loaded;
-  ImageReplaced(path);
-}
-
-bool TMainForm::CheckEditors() { return editor_->CheckMachineData() && editor_->CheckProgramData(); }
-
-void TMainForm::StoreEditors() {
-  Storing = true;
-  editor_->StoreMachineData();
-  editor_->StoreProgramData();
-  Storing = false;
+  work_->CurrentFile = path;
+  work_->ReplaceImage(loaded, path);
 }
 
 bool TMainForm::SaveBtnClick() {
   if (!CheckEditors()) return false;
   StoreEditors();
-  Prompter::FileDialog dialog{ImageFile::kSaveTitle, CurrentFile, ImageFile::kFilter, "kt7", true};
+  Prompter::FileDialog dialog{ImageFile::kSaveTitle, work_->CurrentFile, ImageFile::kFilter, "kt7", true};
   const QString path = prompter_->SaveFileName(dialog);
   if (path.isEmpty()) return false;
   QString error;
-  if (!WriteImageFile(path, Image, &error)) {
+  if (!WriteImageFile(path, work_->Image, &error)) {
     prompter_->FailureBox(error);
     return false;
   }
-  CurrentFile = path;
-  Modified = false;
+  work_->CurrentFile = path;
+  work_->SetModified(false);
   UpdateTitle(path);
   return true;
 }
@@ -242,17 +234,17 @@ AppSettings TMainForm::CurrentSettings() const {
   s.left = x();
   s.top = y();
   s.comPort = comPort_;
-  s.userName = LoginUserName;
-  s.lastFile = CurrentFile;
-  s.lastModem = LastModem;
-  s.lastDataLogExport = LastDataLogExport;
+  s.userName = work_->LoginUserName;
+  s.lastFile = work_->CurrentFile;
+  s.lastModem = work_->LastModem;
+  s.lastDataLogExport = work_->LastDataLogExport;
   return s;
 }
 
 void TMainForm::CloseQuery() {
   if (closeQueried_) return;
   closeQueried_ = true;
-  if (Modified && prompter_->YesNoBox("Contains unsaved data.\n\nSave before exit?")) SaveBtnClick();
+  if (work_->Modified && prompter_->YesNoBox("Contains unsaved data.\n\nSave before exit?")) SaveBtnClick();
   WriteSettings(SettingsFilePath(), CurrentSettings(), programUserName_->text());
 }
 

@@ -9,6 +9,7 @@
 #include "app/Prompter.h"
 #include "app/Settings.h"
 #include "image/ControllerImage.h"
+#include "tool/app/Workspace.h"
 
 class QAction;
 class QActionGroup;
@@ -25,16 +26,9 @@ class TMainForm : public QMainWindow {
   explicit TMainForm(Prompter *prompter = nullptr, QWidget *parent = nullptr);
   ~TMainForm() override;
 
-  // Editing state shared with every window.
-  ControllerImage Image;
-  bool Modified = false;
-  bool Storing = false;
-  int SelectedMachine = 1;
-  int SelectedProgram = 1;
-  QString CurrentFile;
-  QString LoginUserName;
-  QString LastModem;
-  QString LastDataLogExport;
+  // The editing state shared with every window (image, Modified, Storing,
+  // selections, CurrentFile, remembered settings, access level, pump names).
+  Workspace &Work() { return *work_; }
 
   Prompter &prompter() { return *prompter_; }
   // The menu item of that objectName (such as "LoadBtn"), or nullptr.
@@ -50,6 +44,8 @@ class TMainForm : public QMainWindow {
   void LoadBtnClick();
   // True when the image was written to a file.
   bool SaveBtnClick();
+  // The image was replaced as a whole: tells every window through the
+  // workspace (Modified cleared, editors refilled, title updated).
   void ImageReplaced(const QString &fileName);
   void UpdateTitle(const QString &fileName);
   // A user change of the editors: sets Modified and the "*" once.
@@ -63,9 +59,10 @@ class TMainForm : public QMainWindow {
   // The serial link: port, transfer dialog and their menu items.
   ToolLink *Link() const { return link_; }
 
-  // The editors' checks and stores around save and transfers.
-  bool CheckEditors();
-  void StoreEditors();
+  // The editors' checks and stores around save and transfers (every editor
+  // registered with the workspace).
+  bool CheckEditors() { return work_->CheckEditors(); }
+  void StoreEditors() { work_->StoreEditors(); }
   // The program editor: machine and program buttons, steps, configuration.
   TProgramEditor *Editor() const { return editor_; }
 
@@ -82,6 +79,7 @@ class TMainForm : public QMainWindow {
 
   std::unique_ptr<Prompter> ownPrompter_;
   Prompter *prompter_;
+  std::unique_ptr<Workspace> work_;
   QHash<QString, QAction *> actions_;
   QActionGroup *comGroup_ = nullptr;
   QString comPort_ = "COM1";

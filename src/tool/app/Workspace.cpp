@@ -4,6 +4,8 @@
 #include <QScreen>
 #include <QWidget>
 
+#include "image/ImageCheck.h"
+
 Workspace::Workspace(Prompter &prompter, QObject *parent)
     : QObject(parent), prompter_(prompter), pumpNames_(5) {}
 
@@ -39,15 +41,34 @@ void Workspace::StoreEditors() {
 
 void Workspace::ReplaceImage(const ControllerImage &image, const QString &fileName) {
   Image = image;
+  NotifyImageReplaced(fileName);
+}
+
+void Workspace::NotifyImageReplaced(const QString &fileName) {
   SetModified(false);
   emit ImageReplaced(fileName);
 }
 
+bool Workspace::NewImage() {
+  if (Modified && prompter_.WarningBox("The program contains unsaved data!")) return false;
+  SelectedMachine = 0;
+  SelectedProgram = 0;
+  ResetImage(Image);
+  NotifyImageReplaced(QString());
+  return true;
+}
+
 void Workspace::SetAccessLevel(int level, const QString &userName) {
-  const bool changed = level != accessLevel_;
   accessLevel_ = level;
   userName_ = userName;
-  if (changed) emit AccessLevelChanged(level);
+  loggedIn_ = true;
+  emit AccessLevelChanged(level);
+}
+
+void Workspace::ReportDataChange() {
+  if (Storing) return;
+  emit DataChanged();
+  MarkModified();
 }
 
 QString Workspace::PumpName(int pump) const {

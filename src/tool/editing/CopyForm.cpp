@@ -6,11 +6,12 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <QWidget>
 
 #include "editing/MachineRecord.h"
-#include "tool/app/MainForm.h"
+#include "tool/app/Workspace.h"
 
-TCopyForm::TCopyForm(TMainForm &main, QWidget *parent) : QDialog(parent), main_(main) {
+TCopyForm::TCopyForm(Workspace &work, QWidget *parent) : QDialog(parent), work_(work) {
   setObjectName("CopyForm");
   setWindowTitle("Copy...");
   setModal(true);
@@ -51,7 +52,7 @@ void TCopyForm::CopyProgramBtnClick() {
   for (const char *name : Machine::kProgramNames) items << name;
   source_->clear();
   source_->addItems(items);
-  source_->setCurrentIndex(main_.SelectedProgram - 1);
+  source_->setCurrentIndex(work_.SelectedProgram - 1);
   dest_->clear();
   dest_->addItems(items << "All");
   dest_->setCurrentIndex(-1);
@@ -62,15 +63,16 @@ void TCopyForm::CopyMachineBtnClick() {
   for (int m = 1; m <= 8; ++m) items << QString("Machine %1").arg(m);
   source_->clear();
   source_->addItems(items);
-  source_->setCurrentIndex(main_.SelectedMachine - 1);
+  source_->setCurrentIndex(work_.SelectedMachine - 1);
   dest_->clear();
   dest_->addItems(items << "All");
   dest_->setCurrentIndex(-1);
 }
 
 void TCopyForm::Prepare() {
-  copyProgramBtn_->setText(QString::asprintf("Machine: %i Program", main_.SelectedMachine));
+  copyProgramBtn_->setText(QString::asprintf("Machine: %i Program", work_.SelectedMachine));
   adjustSize();
-  const QRect m = main_.frameGeometry();
+  if (!work_.MainWindow()) return;
+  const QRect m = work_.MainWindow()->frameGeometry();
   move(m.x() + (m.width() - frameGeometry().width()) / 2, m.y() + 50);
 }

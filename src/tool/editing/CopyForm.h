@@ -4,7 +4,7 @@
 // mode, lists and selections from one use to the next.
 #include <QDialog>
 
-class TMainForm;
+class Workspace;
 class QComboBox;
 class QPushButton;
 class QRadioButton;
@@ -12,7 +12,7 @@ class QRadioButton;
 class TCopyForm : public QDialog {
   Q_OBJECT
  public:
-  TCopyForm(TMainForm &main, QWidget *parent);
+  TCopyForm(Workspace &work, QWidget *parent);
 
   bool ProgramMode() const;
   int SourceIndex() const;
@@ -32,7 +32,7 @@ class TCopyForm : public QDialog {
   QPushButton *OkButton() const { return ok_; }
 
  private:
-  TMainForm &main_;
+  Workspace &work_;
   QRadioButton *copyProgramBtn_;
   QRadioButton *copyMachineBtn_;
   QComboBox *source_;

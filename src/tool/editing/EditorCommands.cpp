@@ -4,17 +4,17 @@
 
 #include "editing/CopyClear.h"
 #include "editing/ProgramCheck.h"
-#include "tool/app/MainForm.h"
+#include "tool/app/Workspace.h"
 #include "tool/editing/CopyForm.h"
 #include "tool/editing/ProgramEditor.h"
 
 using namespace Machine;
 
 void TProgramEditor::CheckAllProgramsBtnClick() {
-  const int m0 = main_.SelectedMachine;
-  const int p0 = main_.SelectedProgram;
+  const int m0 = work_.SelectedMachine;
+  const int p0 = work_.SelectedProgram;
   if (m0 < 1 || m0 > 8 || p0 < 1 || p0 > kProgramCount) {
-    main_.prompter().InternalError("MainCheck", __LINE__);
+    work_.prompter().InternalError("MainCheck", __LINE__);
     return;
   }
   if (!CheckMachineData() || !CheckProgramData()) return;
@@ -22,67 +22,67 @@ void TProgramEditor::CheckAllProgramsBtnClick() {
   StoreProgramData();
   // Each machine and program is on the screen while it is checked.
   const auto visit = [this](int m, int p) {
-    StoringScope storing(main_.Storing);
+    StoringScope storing(work_.Storing);
     if (p == 0) {
-      main_.SelectedMachine = m;
+      work_.SelectedMachine = m;
       ShowMachineData();
     } else {
-      main_.SelectedProgram = p;
+      work_.SelectedProgram = p;
       ShowProgramData();
     }
     UpdateSelectionButtons();
   };
-  CheckAllMachines(main_.Image, m0, p0, [this](const QString &m) { return main_.prompter().WarningBox(m); },
+  CheckAllMachines(work_.Image, m0, p0, [this](const QString &m) { return work_.prompter().WarningBox(m); },
                    visit);
-  main_.SelectedMachine = m0;
-  main_.SelectedProgram = p0;
+  work_.SelectedMachine = m0;
+  work_.SelectedProgram = p0;
   ShowBoth();
   UpdateSelectionButtons();
 }
 
 void TProgramEditor::ClearProgramBtnClick() {
-  const int m = main_.SelectedMachine, p = main_.SelectedProgram;
+  const int m = work_.SelectedMachine, p = work_.SelectedProgram;
   if (m < 1 || m > 8 || p < 1 || p > kProgramCount) {
-    main_.prompter().InternalError("MainClear", __LINE__);
+    work_.prompter().InternalError("MainClear", __LINE__);
     return;
   }
-  if (main_.prompter().Ask(Prompter::Icon::Warning, ClearText::kProgram, Prompter::Yes | Prompter::Abort) ==
+  if (work_.prompter().Ask(Prompter::Icon::Warning, ClearText::kProgram, Prompter::Yes | Prompter::Abort) ==
       Prompter::Abort)
     return;
-  MachineRecord(main_.Image, m).ClearProgram(p);
+  MachineRecord(work_.Image, m).ClearProgram(p);
   {
-    StoringScope storing(main_.Storing);
+    StoringScope storing(work_.Storing);
     ShowProgramData();
   }
   OnDataChange();
 }
 
 void TProgramEditor::ClearMachineProgramsBtnClick() {
-  const int m = main_.SelectedMachine, p = main_.SelectedProgram;
+  const int m = work_.SelectedMachine, p = work_.SelectedProgram;
   if (m < 1 || m > 8 || p < 1 || p > kProgramCount) {
-    main_.prompter().InternalError("MainClear", __LINE__);
+    work_.prompter().InternalError("MainClear", __LINE__);
     return;
   }
-  if (main_.prompter().Ask(Prompter::Icon::Warning, ClearText::kMachinePrograms,
+  if (work_.prompter().Ask(Prompter::Icon::Warning, ClearText::kMachinePrograms,
                            Prompter::Yes | Prompter::Abort) == Prompter::Abort)
     return;
-  ClearMachineData(main_.Image, m);
+  ClearMachineData(work_.Image, m);
   ShowBoth();
   OnDataChange();
 }
 
 void TProgramEditor::ClearAllMachinesClick() {
-  if (main_.prompter().Ask(Prompter::Icon::Warning, ClearText::kAllPrograms, Prompter::Yes | Prompter::Abort) ==
+  if (work_.prompter().Ask(Prompter::Icon::Warning, ClearText::kAllPrograms, Prompter::Yes | Prompter::Abort) ==
       Prompter::Abort)
     return;
-  main_.Modified = false;  // confirmed above: no second question
-  main_.NewImage();
+  work_.SetModified(false);  // confirmed above: no second question
+  work_.NewImage();
 }
 
 void TProgramEditor::CopyBtnClick() {
-  const int m = main_.SelectedMachine, p = main_.SelectedProgram;
+  const int m = work_.SelectedMachine, p = work_.SelectedProgram;
   if (m < 1 || m > 8 || p < 1 || p > kProgramCount) {
-    main_.prompter().InternalError("Copy", __LINE__);
+    work_.prompter().InternalError("Copy", __LINE__);
     return;
   }
   copyForm_->Prepare();
@@ -92,22 +92,22 @@ void TProgramEditor::CopyBtnClick() {
   const bool programMode = copyForm_->ProgramMode();
   const CopyPlan plan = PlanCopy(programMode, m, copyForm_->SourceIndex(), copyForm_->DestIndex());
   switch (plan.outcome) {
-    case CopyPlan::InternalError: main_.prompter().InternalError("Copy", __LINE__); return;
-    case CopyPlan::Error: main_.prompter().Ask(Prompter::Icon::Error, plan.text, Prompter::Abort); return;
+    case CopyPlan::InternalError: work_.prompter().InternalError("Copy", __LINE__); return;
+    case CopyPlan::Error: work_.prompter().Ask(Prompter::Icon::Error, plan.text, Prompter::Abort); return;
     case CopyPlan::Confirm: break;
   }
-  if (!main_.prompter().ConfirmBox(plan.text)) return;
+  if (!work_.prompter().ConfirmBox(plan.text)) return;
   const bool all = plan.targets.size() > 1;
   if (programMode) {
-    ApplyCopy(main_.Image, true, m, plan);
+    ApplyCopy(work_.Image, true, m, plan);
     if (all ? p != plan.source : p == plan.targets.front()) {
-      StoringScope storing(main_.Storing);
+      StoringScope storing(work_.Storing);
       ShowProgramData();
     }
     OnDataChange();  // the shown machine's programs changed
   } else {
     OnDataChange();
-    ApplyCopy(main_.Image, false, m, plan);
+    ApplyCopy(work_.Image, false, m, plan);
     if (all ? m != plan.source : m == plan.targets.front()) ShowBoth();
   }
 }

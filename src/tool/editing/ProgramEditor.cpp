@@ -24,7 +24,7 @@
 
 #include "editing/ProgramCheck.h"
 #include "system/SystemSetup.h"
-#include "tool/app/MainForm.h"
+#include "tool/app/Workspace.h"
 #include "tool/editing/CopyForm.h"
 #include "tool/editing/VerticalTextImage.h"
 
@@ -82,7 +82,7 @@ void Bell() {
 }
 }  // namespace
 
-TProgramEditor::TProgramEditor(TMainForm &main, QWidget *parent) : QWidget(parent), main_(main) {
+TProgramEditor::TProgramEditor(Workspace &work, QWidget *parent) : QWidget(parent), work_(work) {
   setObjectName("ProgramEditor");
   auto *layout = new QGridLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -94,7 +94,11 @@ TProgramEditor::TProgramEditor(TMainForm &main, QWidget *parent) : QWidget(paren
   layout->addWidget(BuildConfigurationGroup(this), 1, 1);
   layout->setColumnStretch(0, 0);
   layout->setColumnStretch(1, 1);
-  copyForm_ = new TCopyForm(main_, &main_);
+  copyForm_ = new TCopyForm(work_, work_.MainWindow());
+  work_.AddEditor(this);
+  connect(&work_, &Workspace::UpdatePumpNames, this, &TProgramEditor::UpdatePumpNames);
+  connect(&work_, &Workspace::DataChanged, this, &TProgramEditor::OnDataChange);
+  connect(&work_, &Workspace::SystemSetupShown, this, &TProgramEditor::UpdateMachineButtons);
   connect(qApp, &QApplication::focusChanged, this, &TProgramEditor::GroupEntered);
 }
 
@@ -492,7 +496,7 @@ void TProgramEditor::MarkOnClick(QAbstractButton *button) {
   connect(button, &QAbstractButton::clicked, this, [this] { OnDataChange(); });
 }
 
-void TProgramEditor::ConnectMenu() {
+void TProgramEditor::ConnectMenu(const std::function<QAction *(const QString &)> &action) {
   const std::pair<const char *, void (TProgramEditor::*)()> items[] = {
       {"ClearProgramBtn", &TProgramEditor::ClearProgramBtnClick},
       {"ClearMachineProgramsBtn", &TProgramEditor::ClearMachineProgramsBtnClick},
@@ -501,7 +505,7 @@ void TProgramEditor::ConnectMenu() {
       {"CheckAllProgramsBtn", &TProgramEditor::CheckAllProgramsBtnClick},
   };
   for (const auto &[name, handler] : items) {
-    QAction *a = main_.Action(name);
+    QAction *a = action(name);
     if (!a) continue;
     a->setEnabled(true);
     connect(a, &QAction::triggered, this, [this, h = handler] { (this->*h)(); });
@@ -605,41 +609,41 @@ void TProgramEditor::PutProgramView(const ProgramView &v) {
 // --- Show and store -------------------------------------------------------------
 
 void TProgramEditor::ShowMachineData() {
-  if (main_.SelectedMachine < 1 || main_.SelectedMachine > 8) {
-    main_.prompter().InternalError("MainUpdate", __LINE__);
+  if (work_.SelectedMachine < 1 || work_.SelectedMachine > 8) {
+    work_.prompter().InternalError("MainUpdate", __LINE__);
     return;
   }
   MachineView v = TakeMachineView();
-  ShowMachineView(main_.Image, main_.SelectedMachine, v);
+  ShowMachineView(work_.Image, work_.SelectedMachine, v);
   PutMachineView(v);
 }
 
 void TProgramEditor::ShowProgramData() {
-  if (main_.SelectedMachine < 1 || main_.SelectedMachine > 8 || main_.SelectedProgram < 1 ||
-      main_.SelectedProgram > kProgramCount) {
-    main_.prompter().InternalError("MainUpdate", __LINE__);
+  if (work_.SelectedMachine < 1 || work_.SelectedMachine > 8 || work_.SelectedProgram < 1 ||
+      work_.SelectedProgram > kProgramCount) {
+    work_.prompter().InternalError("MainUpdate", __LINE__);
     return;
   }
-  programDelayLabel_->setText(DelayHeading(main_.Image));
-  PutProgramView(ShowProgramView(main_.Image, main_.SelectedMachine, main_.SelectedProgram,
+  programDelayLabel_->setText(DelayHeading(work_.Image));
+  PutProgramView(ShowProgramView(work_.Image, work_.SelectedMachine, work_.SelectedProgram,
                                  TakeMachineView().triggerInput));
 }
 
 void TProgramEditor::StoreMachineData() {
-  if (main_.SelectedMachine < 1 || main_.SelectedMachine > 8) {
-    main_.prompter().InternalError("MainUpdate", __LINE__);
+  if (work_.SelectedMachine < 1 || work_.SelectedMachine > 8) {
+    work_.prompter().InternalError("MainUpdate", __LINE__);
     return;
   }
-  StoreMachineView(main_.Image, main_.SelectedMachine, TakeMachineView());
+  StoreMachineView(work_.Image, work_.SelectedMachine, TakeMachineView());
 }
 
 void TProgramEditor::StoreProgramData() {
-  if (main_.SelectedMachine < 1 || main_.SelectedMachine > 8 || main_.SelectedProgram < 1 ||
-      main_.SelectedProgram > kProgramCount) {
-    main_.prompter().InternalError("MainUpdate", __LINE__);
+  if (work_.SelectedMachine < 1 || work_.SelectedMachine > 8 || work_.SelectedProgram < 1 ||
+      work_.SelectedProgram > kProgramCount) {
+    work_.prompter().InternalError("MainUpdate", __LINE__);
     return;
   }
-  StoreProgramView(main_.Image, main_.SelectedMachine, main_.SelectedProgram, TakeProgramView(),
+  StoreProgramView(work_.Image, work_.SelectedMachine, work_.SelectedProgram, TakeProgramView(),
                    TakeMachineView().triggerInput);
 }
 
@@ -648,19 +652,19 @@ QString TProgramEditor::ProgramName(int program) const {
 }
 
 bool TProgramEditor::CheckMachineData() {
-  return ::CheckMachineData(main_.SelectedMachine, TakeMachineView(),
-                            [this](const QString &m) { return main_.prompter().WarningBox(m); });
+  return ::CheckMachineData(work_.SelectedMachine, TakeMachineView(),
+                            [this](const QString &m) { return work_.prompter().WarningBox(m); });
 }
 
 bool TProgramEditor::CheckProgramData() {
-  if (main_.SelectedProgram < 1 || main_.SelectedProgram > kProgramCount) {
-    main_.prompter().InternalError("MainCheck", __LINE__);
+  if (work_.SelectedProgram < 1 || work_.SelectedProgram > kProgramCount) {
+    work_.prompter().InternalError("MainCheck", __LINE__);
     return false;
   }
   ProgramView program = TakeProgramView();
   const bool passed = ::CheckProgramData(
-      main_.SelectedMachine, ProgramName(main_.SelectedProgram), DelayUnitSeconds(main_.Image), TakeMachineView(),
-      program, [this](const QString &m) { return main_.prompter().WarningBox(m); });
+      work_.SelectedMachine, ProgramName(work_.SelectedProgram), DelayUnitSeconds(work_.Image), TakeMachineView(),
+      program, [this](const QString &m) { return work_.prompter().WarningBox(m); });
   // Ignored values above 250 now read "250" on the screen as well.
   for (int s = 0; s < kStepCount; ++s) {
     const StepView &v = program.steps[s];
@@ -677,22 +681,22 @@ bool TProgramEditor::CheckProgramData() {
 
 void TProgramEditor::UpdateSelectionButtons() {
   for (int n = 1; n <= 8; ++n) {
-    machineBtn_[n - 1]->setChecked(n == main_.SelectedMachine);
-    SetBold(machineBtn_[n - 1], n == main_.SelectedMachine);
+    machineBtn_[n - 1]->setChecked(n == work_.SelectedMachine);
+    SetBold(machineBtn_[n - 1], n == work_.SelectedMachine);
   }
   for (int p = 1; p <= kProgramCount; ++p) {
-    programBtn_[p - 1]->setChecked(p == main_.SelectedProgram);
-    SetBold(programBtn_[p - 1], p == main_.SelectedProgram);
+    programBtn_[p - 1]->setChecked(p == work_.SelectedProgram);
+    SetBold(programBtn_[p - 1], p == work_.SelectedProgram);
   }
 }
 
 void TProgramEditor::MachineClick(int machine) {
   if (machine < 1 || machine > 8) {
-    main_.prompter().InternalError("MainUpdate", __LINE__);
+    work_.prompter().InternalError("MainUpdate", __LINE__);
     return;
   }
-  if (main_.SelectedMachine != 0) {
-    const bool program = main_.SelectedProgram != 0;
+  if (work_.SelectedMachine != 0) {
+    const bool program = work_.SelectedProgram != 0;
     if (!CheckMachineData() || (program && !CheckProgramData())) {
       UpdateSelectionButtons();
       return;
@@ -700,38 +704,38 @@ void TProgramEditor::MachineClick(int machine) {
     StoreMachineData();
     if (program) StoreProgramData();
   }
-  main_.SelectedMachine = machine;
+  work_.SelectedMachine = machine;
   {
-    StoringScope storing(main_.Storing);
+    StoringScope storing(work_.Storing);
     ShowMachineData();
-    if (main_.SelectedProgram != 0) ShowProgramData();
+    if (work_.SelectedProgram != 0) ShowProgramData();
   }
   UpdateSelectionButtons();
 }
 
 void TProgramEditor::ProgramBtnClick(int program) {
   if (program < 1 || program > kProgramCount) {
-    main_.prompter().InternalError("MainUpdate", __LINE__);
+    work_.prompter().InternalError("MainUpdate", __LINE__);
     return;
   }
-  if (main_.SelectedProgram != 0 && main_.SelectedMachine != 0) {
+  if (work_.SelectedProgram != 0 && work_.SelectedMachine != 0) {
     if (!CheckProgramData()) {
       UpdateSelectionButtons();
       return;
     }
     StoreProgramData();
   }
-  main_.SelectedProgram = program;
-  if (main_.SelectedMachine != 0) {
-    StoringScope storing(main_.Storing);
+  work_.SelectedProgram = program;
+  if (work_.SelectedMachine != 0) {
+    StoringScope storing(work_.Storing);
     ShowProgramData();
   }
   UpdateSelectionButtons();
 }
 
 void TProgramEditor::Restart() {
-  main_.SelectedMachine = 0;
-  main_.SelectedProgram = 0;
+  work_.SelectedMachine = 0;
+  work_.SelectedProgram = 0;
   UpdateSelectionButtons();
   UpdateMachineButtons();
   UpdatePumpNames();
@@ -740,19 +744,19 @@ void TProgramEditor::Restart() {
 }
 
 void TProgramEditor::ShowBoth() {
-  StoringScope storing(main_.Storing);
+  StoringScope storing(work_.Storing);
   ShowMachineData();
   ShowProgramData();
 }
 
 void TProgramEditor::UpdateMachineButtons() {
-  const std::uint8_t mask = MachineActiveMask(main_.Image);
+  const std::uint8_t mask = MachineActiveMask(work_.Image);
   for (int n = 1; n <= 8; ++n) machineBtn_[n - 1]->setVisible((mask & (1 << (n - 1))) != 0);
 }
 
 void TProgramEditor::UpdatePumpNames() {
   for (int p = 1; p <= SystemSetup::kPumpCount; ++p) {
-    const QString name = PumpName(main_.Image, p);
+    const QString name = work_.PumpName(p);
     for (const StepRow &row : steps_) row.pump->setItemText(p, name);
   }
   for (const StepRow &row : steps_) FitToItems(row.pump);
@@ -761,18 +765,18 @@ void TProgramEditor::UpdatePumpNames() {
 // --- Change marking and field handlers -----------------------------------------
 
 void TProgramEditor::OnDataChange() {
-  if (main_.Storing) return;
+  if (work_.Storing) return;
   const QLocale locale = QLocale::system();
   const QDateTime now = QDateTime::currentDateTime();
   programDateTime_->setText(
       ChangeStampText(locale.toString(now.date(), QLocale::ShortFormat), LongTimeText(locale, now.time())));
-  programUserName_->setText(main_.LoginUserName);
-  main_.MarkModified();
+  programUserName_->setText(work_.UserName());
+  work_.MarkModified();
 }
 
 void TProgramEditor::InputNameExit(int trigger) {
   if (trigger < 1 || trigger > kTriggerCount) {
-    main_.prompter().InternalError("MainUpdate", __LINE__);
+    work_.prompter().InternalError("MainUpdate", __LINE__);
     return;
   }
   const QString name = inputName_[trigger - 1]->text();

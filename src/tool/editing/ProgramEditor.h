@@ -8,13 +8,16 @@
 #include <QPointer>
 #include <QWidget>
 #include <array>
+#include <functional>
 
 #include "editing/EditorView.h"
+#include "tool/app/Workspace.h"
 
-class TMainForm;
+class Workspace;
 class TCopyForm;
 class TVerticalTextImage;
 class QAbstractButton;
+class QAction;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -24,14 +27,22 @@ class QPushButton;
 class QRadioButton;
 class QTabWidget;
 
-class TProgramEditor : public QWidget {
+class TProgramEditor : public QWidget, public WorkspaceEditor {
   Q_OBJECT
  public:
-  TProgramEditor(TMainForm &main, QWidget *parent);
+  TProgramEditor(Workspace &work, QWidget *parent);
   ~TProgramEditor() override;
 
-  // Enables and wires the menu items this editor handles.
-  void ConnectMenu();
+  // Enables and wires the menu items this editor handles; `action` finds a
+  // menu item by its objectName.
+  void ConnectMenu(const std::function<QAction *(const QString &)> &action);
+
+  // WorkspaceEditor: both consistency checks, then both stores.
+  bool Check() override { return CheckMachineData() && CheckProgramData(); }
+  void Store() override {
+    StoreMachineData();
+    StoreProgramData();
+  }
 
   // Image <-> controls for SelectedMachine / SelectedProgram. Callers of a
   // Show operation set Storing around it.
@@ -119,7 +130,7 @@ class TProgramEditor : public QWidget {
   void FocusColour(QWidget *w, bool focused);
   void GroupEntered(QWidget *old, QWidget *now);
 
-  TMainForm &main_;
+  Workspace &work_;
   std::array<QPushButton *, 8> machineBtn_{};
   std::array<QPushButton *, 4> programBtn_{};
   QLabel *programDelayLabel_ = nullptr;

@@ -12,10 +12,10 @@
 #include <QVBoxLayout>
 
 #include "logs/PeriodYears.h"
-#include "tool/app/MainForm.h"
+#include "tool/app/Workspace.h"
 
-TReadWriteForm::TReadWriteForm(TMainForm *main, SerialLink &link, QWidget *parent)
-    : QDialog(parent ? parent : main), main_(main), link_(link) {
+TReadWriteForm::TReadWriteForm(Workspace &work, SerialLink &link, QWidget *parent)
+    : QDialog(parent ? parent : work.MainWindow()), work_(work), link_(link) {
   setObjectName("ReadWriteForm");
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
   LogFilePath = QDir::current().filePath("readwrite.log");
@@ -60,6 +60,8 @@ TReadWriteForm::TReadWriteForm(TMainForm *main, SerialLink &link, QWidget *paren
 
   connect(ConfirmBtn, &QPushButton::clicked, this, [this] { accept(); });
   connect(VerifyCheckBox, &QCheckBox::toggled, this, [this](bool on) { engine_.SetVerifyChecked(on); });
+  // The maker may untick "Verify" and sees the retransmission counter.
+  connect(&work_, &Workspace::AccessLevelChanged, this, [this](int level) { AccessLevel = level; });
   connect(TimeoutTimer, &QTimer::timeout, this, [this] { engine_.Timeout(); });
   connect(DebugTimer, &QTimer::timeout, this, [this] { engine_.Tick(); });
 }
@@ -71,17 +73,19 @@ bool TReadWriteForm::Begin(TransferOperation op, bool showNow) {
   QString error;
   if (!link_.ClaimPort(PortUserBlockTransfer, &error)) {
     link_.ReleasePort(PortUserBlockTransfer);
-    main_->prompter().FailureBox(error);
+    work_.prompter().FailureBox(error);
     return false;
   }
   const bool maker = AccessLevel == 4;
   RetransmitLbl->setVisible(maker);
   RetransmitCountLbl->setVisible(maker);
   open_ = true;
-  engine_.Start(op, &main_->Image, AccessLevel, link_.modemOnline && link_.modemOnline());
+  engine_.Start(op, &work_.Image, AccessLevel, link_.modemOnline && link_.modemOnline());
   ConfirmBtn->setText("Cancel");
-  const QRect m = main_->frameGeometry();
-  move(m.center() - QPoint(width() / 2, height() / 2));
+  if (const QWidget *main = work_.MainWindow()) {
+    const QRect m = main->frameGeometry();
+    move(m.center() - QPoint(width() / 2, height() / 2));
+  }
   DebugTimer->start();
   if (open_ && showNow) show();
   return open_;
@@ -120,7 +124,7 @@ void TReadWriteForm::Finished() { ConfirmBtn->setText("OK"); }
 
 void TReadWriteForm::Fail(const QString &text) {
   TimeoutTimer->stop();
-  main_->prompter().ErrorBox(text);
+  work_.prompter().ErrorBox(text);
   reject();
 }
 
@@ -129,13 +133,14 @@ void TReadWriteForm::ReadCompleted(TransferOperation op, const std::vector<std::
   if (op == TransferOperation::ReadAllData) {
     // The controller's image replaces the tool's whole; it is not put
     // through the file integrity check.
-    std::copy(buffer.begin(), buffer.end(), main_->Image.data());
-    FixPeriodYears(main_->Image, QDate::currentDate().year());
-    main_->ImageReplaced(QString());
+    std::copy(buffer.begin(), buffer.end(), work_.Image.data());
+    FixPeriodYears(work_.Image, QDate::currentDate().year());
+    work_.NotifyImageReplaced(QString());
   } else if (op == TransferOperation::ReadErrorLog) {
     std::copy(buffer.begin() + Region::kErrorLogRegion,
               buffer.begin() + Region::kErrorLogRegion + Region::kErrorLogSize,
-              main_->Image.data() + Region::kErrorLogRegion);
+              work_.Image.data() + Region::kErrorLogRegion);
+    emit work_.RegionStored(Region::kErrorLogRegion, Region::kErrorLogSize);
   }
 }
 

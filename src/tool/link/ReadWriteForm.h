@@ -12,12 +12,12 @@ class QProgressBar;
 class QPushButton;
 class QTimer;
 class Prompter;
-class TMainForm;
+class Workspace;
 
 class TReadWriteForm : public QDialog, public TransferEffects, public LinkUser {
   Q_OBJECT
  public:
-  TReadWriteForm(TMainForm *main, SerialLink &link, QWidget *parent = nullptr);
+  TReadWriteForm(Workspace &work, SerialLink &link, QWidget *parent = nullptr);
   ~TReadWriteForm() override;
 
   // The five operations; each returns when the dialog closes.
@@ -70,7 +70,7 @@ class TReadWriteForm : public QDialog, public TransferEffects, public LinkUser {
   void done(int result) override;
 
  private:
-  TMainForm *main_;
+  Workspace &work_;
   SerialLink &link_;
   BlockTransfer engine_{*this};
   bool open_ = false;

@@ -25,7 +25,8 @@ ToolLink::ToolLink(TMainForm *main) : QObject(main), main_(main), port_(std::mak
   link_.showError = [this](const QString &text) { main_->prompter().FailureBox(text); };
   // A short settling pause after each claim, before the first command.
   link_.claimWait = [] { QThread::msleep(kClaimWaitMs); };
-  readWriteForm_ = new TReadWriteForm(main, link_);
+  main->Work().SetLink(&link_);
+  readWriteForm_ = new TReadWriteForm(main->Work(), link_, main);
 }
 
 ToolLink::~ToolLink() {

@@ -1,0 +1,105 @@
+// kt750 clock: reads or sets the controller's clock.
+#include <QCommandLineParser>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QRegularExpression>
+
+#include "cli/CliCommands.h"
+#include "cli/CliPort.h"
+#include "link/CommandExchange.h"
+#include "link/Commands.h"
+#include "link/SerialLink.h"
+#include "system/Clock.h"
+
+namespace {
+const char *const kUsage =
+    "Usage: kt750 clock --port DEVICE [--set now|\"dd-mm-yyyy hh:mm:ss\"]\n"
+    "\n"
+    "Without --set prints the controller's clock as dd-mm-yyyy hh:mm:ss (the\n"
+    "controller keeps the year modulo 4; the year is completed from the PC's).\n"
+    "--set now sets it to the PC's clock, --set \"dd-mm-yyyy hh:mm:ss\" to that time.\n"
+    "DEVICE is a device path, a COM name or sim (the built-in controller).\n"
+    "\n"
+    "Exit codes: 0 done, 1 the controller did not answer (or the port could not\n"
+    "be opened), 2 bad usage or an invalid date or time.\n";
+
+// "dd-mm-yyyy hh:mm:ss" (or "now"); false when it names no valid time.
+bool ParseSetTime(const QString &text, ClockTime *t) {
+  if (text == "now") {
+    *t = ClockTimeOf(QDateTime::currentDateTime());
+    return ClockTimeValid(*t);
+  }
+  const QStringList parts = text.trimmed().split(QRegularExpression("\\s+"));
+  return parts.size() == 2 && ParseClockTexts(parts[0], parts[1], t) && ClockTimeValid(*t);
+}
+}  // namespace
+
+int CliClock(CliContext &ctx) {
+  QCommandLineParser parser;
+  const QCommandLineOption help({"h", "help"}, "Show this help.");
+  const QCommandLineOption port("port", "The controller's device.", "DEVICE");
+  const QCommandLineOption set("set", "Set the clock.", "TIME");
+  parser.addOptions({help, port, set});
+  if (!parser.parse(QStringList{"kt750 clock"} + ctx.args)) {
+    ctx.err << parser.errorText() << "\n" << kUsage;
+    return 2;
+  }
+  if (parser.isSet(help)) {
+    ctx.out << kUsage;
+    return 0;
+  }
+  if (!parser.isSet(port) || parser.value(port).isEmpty() || !parser.positionalArguments().isEmpty()) {
+    ctx.err << kUsage;
+    return 2;
+  }
+  const bool setting = parser.isSet(set);
+  ClockTime time;
+  // An impossible date or time is refused before the port is opened.
+  if (setting && !ParseSetTime(parser.value(set), &time)) {
+    ctx.err << Clock::kInvalid << "\n";
+    return 2;
+  }
+
+  CliPort cliPort = OpenCliPort(parser.value(port));
+  SerialLink link(cliPort.device.get());
+  link.showError = [&](const QString &text) { ctx.err << text << "\n"; };
+  int code = 1;
+  {
+    CommandExchange exchange(link, PortUserSystem);
+    const QByteArray payload = setting ? SetClockPayloadOf(time) : ReadClockPayload();
+    QElapsedTimer elapsed;
+    elapsed.start();
+    CommandExchange::Result r = exchange.Send(payload, Clock::kResponseMs);
+    // Answers that are not the awaited one (a reply to another command, an
+    // acknowledgement while reading) are passed over until the time is up.
+    for (;;) {
+      if (r.outcome == CommandExchange::Outcome::PortError) {
+        ctx.err << r.error << "\n";
+        break;
+      }
+      if (r.outcome == CommandExchange::Outcome::Timeout) {
+        ctx.err << Clock::kNoResponse << "\n";
+        break;
+      }
+      ClockRecord record;
+      if (!setting && r.outcome == CommandExchange::Outcome::Reply &&
+          ClockReply(reinterpret_cast<const std::uint8_t *>(r.reply.constData()), int(r.reply.size()), &record)) {
+        const ClockTime t = DecodeClockRecord(record, QDate::currentDate().year());
+        ctx.out << ClockDateText(t) << " " << ClockTimeText(t) << "\n";
+        code = 0;
+        break;
+      }
+      if (setting && r.outcome == CommandExchange::Outcome::Ack) {
+        ctx.out << ClockDateText(time) << " " << ClockTimeText(time) << "\n";
+        code = 0;
+        break;
+      }
+      const qint64 left = Clock::kResponseMs - elapsed.elapsed();
+      r = left > 0 ? exchange.Wait(int(left)) : CommandExchange::Result{};
+    }
+  }
+  ctx.out.flush();
+  ctx.err.flush();
+  link.SetDevice(nullptr);
+  return code;
+}
