@@ -4,10 +4,12 @@
 
 #include "cli/CliInterrupt.h"
 
-void AddModemOptions(QCommandLineParser &parser) {
-  parser.addOption({"modem", "Dial NUMBER through a modem on DEVICE first; hang up afterwards.", "NUMBER"});
-  parser.addOption({"gsm", "The modem is a GSM modem (initialised with a plain AT)."});
+QList<QCommandLineOption> ModemOptions() {
+  return {{"modem", "Dial NUMBER through a modem on DEVICE first; hang up afterwards.", "NUMBER"},
+          {"gsm", "The modem is a GSM modem (initialised with a plain AT)."}};
 }
+
+void AddModemOptions(QCommandLineParser &parser) { parser.addOptions(ModemOptions()); }
 
 CliModem::CliModem(SerialLink &link, QTextStream &err, QObject *parent)
     : QObject(parent), LinkModem(link), err_(err) {

@@ -21,6 +21,8 @@
 class CliInterrupt;
 
 void AddModemOptions(QCommandLineParser &parser);
+// The same options for a command parsed by CliCommandLine.
+QList<QCommandLineOption> ModemOptions();
 
 class CliModem : public QObject, public LinkModem {
   Q_OBJECT

@@ -5,10 +5,9 @@
 
 #include "cli/CliCommands.h"
 #include "cli/CliImage.h"
-#include "cli/CliParse.h"
 #include "cli/CliInterrupt.h"
 #include "cli/CliModem.h"
-#include "cli/CliOptions.h"
+#include "cli/CliParse.h"
 #include "cli/CliPort.h"
 #include "image/ImageFile.h"
 #include "link/SerialLink.h"
@@ -21,7 +20,6 @@ struct LinkOptions {
   QString log;
   bool noVerify = false;
   int timeoutMs = 0;
-  bool noVerify = false;
 };
 
 // Adds the options of every command that talks to the controller.
@@ -29,6 +27,7 @@ void AddLinkOptions(CliCommandLine &cl) {
   cl.AddOption(CliOption::Port());
   cl.AddOption(CliOption::Timeout());
   cl.AddOption(CliOption::Log());
+  for (const QCommandLineOption &o : ModemOptions()) cl.AddOption(o);
 }
 
 // Reads the shared link options; false (after a message) on a bad command line.
@@ -37,36 +36,17 @@ bool ReadLinkOptions(CliCommandLine &cl, LinkOptions &o) {
   if (!cl.Number("timeout", 1, 600000, o.timeoutMs)) return false;
   o.port = cl.Value("port");
   o.log = cl.Value("log");
-// The options read and write share.
-void AddLinkOptions(QCommandLineParser &p) {
-  p.addOption({"port", "The controller: a device path, a COM name or sim.", "DEVICE"});
-  p.addOption({"timeout", "Reply timeout in milliseconds instead of the engine's own.", "MS"});
-  p.addOption({"log", "Append the transfer log lines to FILE.", "FILE"});
-  AddModemOptions(p);
-// False (after the usage) on a bad value or a missing port.
-bool ReadLinkOptions(CliContext &ctx, const QCommandLineParser &p, const QString &usage, LinkOptions &o) {
-  o.port = p.value("port");
-  o.log = p.value("log");
-  bool ok = true;
-  if (p.isSet("timeout")) {
-    o.timeoutMs = p.value("timeout").toInt(&ok);
-    ok = ok && o.timeoutMs > 0;
-  }
-  if (!ok || o.port.isEmpty()) {
-    ctx.err << "Usage: " << usage << "\n";
-    return false;
-  }
   return true;
 }
 
-TransferSession::Result Transfer(CliContext &ctx, const QCommandLineParser &parser, const LinkOptions &o,
+TransferSession::Result Transfer(CliContext &ctx, const CliCommandLine &cl, const LinkOptions &o,
                                  TransferOperation op, const ControllerImage *image) {
   CliPort port = OpenCliPort(o.port);
   SerialLink link(port.device.get());
   TransferSession::Result r;
   {
     CliModem modem(link, ctx.err);
-    if (!modem.DialIfAsked(parser)) {
+    if (!modem.DialIfAsked(cl.Parser())) {
       r.text = "No connection.";
       link.SetDevice(nullptr);
       return r;
@@ -109,7 +89,7 @@ TransferSession::Result Transfer(CliContext &ctx, const QCommandLineParser &pars
 }  // namespace
 
 int CliRead(CliContext &ctx) {
-  CliCommandLine cl(ctx, {"read", "kt750 read --port DEVICE -o FILE [--force] [--timeout MS] [--log FILE]",
+  CliCommandLine cl(ctx, {"read", "kt750 read --port DEVICE -o FILE [--force] [--timeout MS] [--log FILE] [--modem NUMBER [--gsm]]",
                           "Reads all data (the controller's whole memory) and writes it to FILE as an image.\n"
                           "An existing FILE is kept unless --force is given; FILE is written only when the read "
                           "completes, so a failed read leaves it as it was.\n"
@@ -123,21 +103,7 @@ int CliRead(CliContext &ctx) {
   const QString output = cl.Value("output");
   // Before 22 seconds of reading: FILE must be new (or --force) and writable.
   if (!CheckOutputFile(ctx, output, cl.IsSet("force"))) return 2;
-  const TransferSession::Result r = Transfer(ctx, o, TransferOperation::ReadAllData, nullptr);
-  const QString usage =
-      "kt750 read --port DEVICE -o FILE [--timeout MS] [--log FILE] [--modem NUMBER [--gsm]]";
-  QCommandLineParser parser;
-  AddLinkOptions(parser);
-  parser.addOption({{"o", "output"}, "Write the image read to FILE.", "FILE"});
-  int code = 0;
-  if (!ParseCommandLine(ctx, parser, usage, &code)) return code;
-  if (!ReadLinkOptions(ctx, parser, usage, o)) return 2;
-  const QString output = parser.value("output");
-  if (output.isEmpty() || !parser.positionalArguments().isEmpty()) {
-    ctx.err << "Usage: " << usage << "\n";
-    return 2;
-  }
-  const TransferSession::Result r = Transfer(ctx, parser, o, TransferOperation::ReadAllData, nullptr);
+  const TransferSession::Result r = Transfer(ctx, cl, o, TransferOperation::ReadAllData, nullptr);
   if (!r.success || int(r.buffer.size()) != Region::kImageSize) return 1;
   ControllerImage image;
   std::copy(r.buffer.begin(), r.buffer.end(), image.data());
@@ -148,7 +114,7 @@ int CliRead(CliContext &ctx) {
 int CliWrite(CliContext &ctx) {
   CliCommandLine cl(ctx, {"write",
                           "kt750 write --port DEVICE FILE [--machines] [--no-verify] [--force] [--timeout MS] "
-                          "[--log FILE]",
+                          "[--log FILE] [--modem NUMBER [--gsm]]",
                           "Writes the configuration of the image FILE to the controller (0x0040 to 0x1280), or with "
                           "--machines the machine data only (0x0200 to 0x0F00), verified by reading it back.\n"
                           "FILE must pass the integrity check and the \"Check all Programs\" rules first; each "
@@ -180,33 +146,5 @@ int CliWrite(CliContext &ctx) {
   ctx.err.flush();
   const TransferOperation op =
       cl.IsSet("machines") ? TransferOperation::WriteMachineData : TransferOperation::WriteConfiguration;
-  return Transfer(ctx, o, op, &image).success ? 0 : 1;
-  QString error;
-  if (!WriteImageFile(output, image, &error)) {
-    ctx.err << error << "\n";
-    return 2;
-  return 0;
-  const QString usage =
-      "kt750 write --port DEVICE FILE [--machines] [--no-verify] [--timeout MS] [--log FILE] "
-      "[--modem NUMBER [--gsm]]";
-  QCommandLineParser parser;
-  AddLinkOptions(parser);
-  parser.addOption({"machines", "Write the machine data only."});
-  parser.addOption({"no-verify", "Do not read the written data back."});
-  parser.addPositionalArgument("FILE", "The image file to write.");
-  int code = 0;
-  if (!ParseCommandLine(ctx, parser, usage, &code)) return code;
-  if (!ReadLinkOptions(ctx, parser, usage, o)) return 2;
-  o.noVerify = parser.isSet("no-verify");
-  const QStringList files = parser.positionalArguments();
-  if (files.size() != 1) {
-    ctx.err << "Usage: " << usage << "\n";
-    return 2;
-  QString error;
-  switch (ReadImageFile(files[0], image, &error)) {
-    case ImageReadStatus::Ok: break;
-    case ImageReadStatus::CannotRead: ctx.err << error << "\n"; return 2;
-    case ImageReadStatus::TooShort: ctx.err << ImageFile::kInvalidSize << "\n"; return 2;
-      parser.isSet("machines") ? TransferOperation::WriteMachineData : TransferOperation::WriteConfiguration;
-  return Transfer(ctx, parser, o, op, &image).success ? 0 : 1;
+  return Transfer(ctx, cl, o, op, &image).success ? 0 : 1;
 }

@@ -90,7 +90,6 @@ int main(int argc, char **argv) {
   p.addOption({"nak-writes", "Refuse every block write with NAK."});
   p.addOption({"silent", "Answer nothing at all."});
   p.addOption({"seed", "Seed of the fault switches' random numbers.", "N"});
-  p.addOption({"trace", "Print the payload of every command received, in hex, on standard error."});
   p.addOption({"modem", "Put a Hayes modem in front of the main unit (dial it with ATDT)."});
   p.addOption({"modem-no-carrier", "The modem's calls fail with NO CARRIER (implies --modem)."});
   p.addOption({"modem-silent", "The modem answers nothing (implies --modem)."});
@@ -106,11 +105,6 @@ int main(int argc, char **argv) {
   unit.faults.nakWrites = p.isSet("nak-writes");
   unit.faults.silent = p.isSet("silent");
   if (p.isSet("seed")) unit.Seed(p.value("seed").toUInt());
-  if (p.isSet("trace"))
-    unit.onCommand = [](const QByteArray &payload) {
-      std::fprintf(stderr, "> %s\n", payload.toHex(' ').constData());
-      std::fflush(stderr);
-    };
   if (p.isSet("image")) {
     QString error;
     if (ReadImageFile(p.value("image"), unit.Memory, &error) != ImageReadStatus::Ok) {
@@ -136,12 +130,12 @@ int main(int argc, char **argv) {
 
   if (p.isSet("trace")) {
     unit.onCommand = [](const QByteArray &payload) {
-      std::fprintf(stderr, "kt750-sim: command %s\n", payload.toHex(' ').constData());
+      std::fprintf(stderr, "> %s\n", payload.toHex(' ').constData());
       std::fflush(stderr);
     };
     if (modem)
       modem->onCommandLine = [](const QByteArray &line) {
-        std::fprintf(stderr, "kt750-sim: modem command %s\n", line.constData());
+        std::fprintf(stderr, "modem> %s\n", line.constData());
         std::fflush(stderr);
       };
   }

@@ -96,7 +96,6 @@ void MainUnit::Receive(const std::uint8_t *data, int n) {
           const auto *p = reinterpret_cast<const std::uint8_t *>(rx_.constData());
           // A damaged frame is not answered; the tool's timeout repeats it.
           if (rx_.size() >= 2 && FrameSumValid(p, int(rx_.size()))) {
-            if (onCommand) onCommand(rx_.left(rx_.size() - 1));
             Execute(p, int(rx_.size()) - 1);
           }
         } else if (rx_.size() < 300) {

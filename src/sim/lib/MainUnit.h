@@ -40,10 +40,8 @@ class MainUnit {
 
   ControllerImage Memory;
   SimFaults faults;
-  // Called with the payload of every intact command frame that arrives.
   // Every valid command received (the payload without its checksum).
   std::function<void(const QByteArray &payload)> onCommand;
-  void Seed(std::uint32_t seed) { random_.seed(seed); }
   // Seeds the fault switches and the plant.
   void Seed(std::uint32_t seed) {
     random_.seed(seed);
