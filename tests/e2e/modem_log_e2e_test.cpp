@@ -84,7 +84,7 @@ TEST(TrafficLogEndToEnd, LogSendsTheSelectionAndWritesStampedLines) {
   EXPECT_FALSE(lines.filter(" > GSM: SYN").isEmpty());
   EXPECT_TRUE(lines.filter(" > M1: ").isEmpty());
   const QString trace = sim.Stop();
-  EXPECT_GE(trace.count("command 45 00 02 04\n"), 2) << trace.toStdString();
+  EXPECT_GE(trace.count("> 45 00 02 04\n"), 2) << trace.toStdString();
 
   // The filter, on standard output, appended after nothing else.
   TracedSimulator again({});
@@ -111,17 +111,17 @@ TEST(ModemEndToEnd, ReadThroughTheModemAndHangUpInOrder) {
   EXPECT_EQ(image.Byte(Region::kSoftwareMajor), 3);
 
   const QString trace = sim.Stop();
-  const int dial = int(trace.indexOf("modem command ATDT12345678"));
-  const int hangUpFrame = int(trace.indexOf("command 81\n"));
+  const int dial = int(trace.indexOf("modem> ATDT12345678"));
+  const int hangUpFrame = int(trace.indexOf("\n> 81\n"));
   const int escape = int(trace.indexOf("modem escaped to command mode (+++)"));
-  const int ath = int(trace.indexOf("modem command ATH"));
+  const int ath = int(trace.indexOf("modem> ATH"));
   const int hungUp = int(trace.indexOf("modem hung up (ATH)"));
   EXPECT_GE(dial, 0) << trace.toStdString();
   EXPECT_GT(hangUpFrame, dial) << trace.toStdString();
   EXPECT_GT(escape, hangUpFrame) << trace.toStdString();
   EXPECT_GT(ath, escape) << trace.toStdString();
   EXPECT_GT(hungUp, 0) << trace.toStdString();
-  EXPECT_EQ(trace.count("command 03 80"), 288);  // every block once, no retry
+  EXPECT_EQ(trace.count("> 03 80 "), 288);  // every block once, no retry
 }
 
 TEST(ModemEndToEnd, SilentModemAndNoCarrier) {
@@ -139,8 +139,8 @@ TEST(ModemEndToEnd, SilentModemAndNoCarrier) {
   EXPECT_TRUE(r.err.contains("Modem connect - No carrier: 12345678")) << r.err.toStdString();
   const QString trace = nobody.Stop();
   // The tool hangs the modem up after NO CARRIER, and never tries a transfer.
-  EXPECT_GT(trace.indexOf("modem command ATH"), trace.indexOf("modem command ATDT12345678")) << trace.toStdString();
-  EXPECT_FALSE(trace.contains("command 03 ")) << trace.toStdString();
+  EXPECT_GT(trace.indexOf("modem> ATH"), trace.indexOf("modem> ATDT12345678")) << trace.toStdString();
+  EXPECT_FALSE(trace.contains("\n> 03 ")) << trace.toStdString();
 }
 
 TEST(ModemEndToEnd, CtrlCWhileLoggingClosesTheFileAndHangsUp) {
@@ -162,7 +162,7 @@ TEST(ModemEndToEnd, CtrlCWhileLoggingClosesTheFileAndHangsUp) {
   EXPECT_EQ(p.exitCode(), 0);
   EXPECT_TRUE(Contents(dir.filePath("remote.txt")).endsWith(" > Log file closed.\n"));
   const QString trace = sim.Stop();
-  EXPECT_TRUE(trace.contains("modem command AT\n")) << trace.toStdString();  // the GSM modem's check
+  EXPECT_TRUE(trace.contains("modem> AT\n")) << trace.toStdString();  // the GSM modem's check
   EXPECT_TRUE(trace.contains("modem hung up (ATH)")) << trace.toStdString();
 }
 }  // namespace
