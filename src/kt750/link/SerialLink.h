@@ -60,6 +60,8 @@ class SerialLink {
   bool ClaimPort(int user, QString *error = nullptr);
   void ReleasePort(int user);
   void PurgePort();
+  // The receiver back to RxIdle with nothing held (the log window's clear).
+  void ResetReceiver();
   // Encodes and sends; does nothing while the port is closed.
   void SendFrame(const std::uint8_t *payload, int n);
   void SendFrame(const QByteArray &payload);

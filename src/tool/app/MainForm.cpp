@@ -17,8 +17,10 @@
 #include "image/ImageFile.h"
 #include "system/SystemSetup.h"
 #include "tool/app/QtPrompter.h"
+#include "tool/link/LinkWindows.h"
 #include "tool/link/ToolLink.h"
 #include "tool/editing/ProgramEditor.h"
+#include "tool/system/MakerWindows.h"
 #include "tool/system/SystemWindows.h"
 
 TMainForm::TMainForm(Prompter *prompter, QWidget *parent) : QMainWindow(parent) {
@@ -57,6 +59,8 @@ TMainForm::TMainForm(Prompter *prompter, QWidget *parent) : QMainWindow(parent) 
   online->addWidget(disconnect);
   layout->addLayout(online);
   setCentralWidget(central);
+  SetUpLinkWindows(this);
+  SetUpMakerWindows(this);
   resize(sizeHint());
   // Connected after every window: the windows refill first, then the
   // program editor shows machine 1 and program 1 and the title follows.
