@@ -17,9 +17,11 @@
 #include "image/ImageFile.h"
 #include "system/SystemSetup.h"
 #include "tool/app/QtPrompter.h"
+#include "tool/link/LinkWindows.h"
 #include "tool/link/ToolLink.h"
 #include "tool/editing/ProgramEditor.h"
 #include "tool/diagnostics/DiagnosticsWindows.h"
+#include "tool/system/MakerWindows.h"
 #include "tool/system/SystemWindows.h"
 #include "tool/logs/LogWindows.h"
 
@@ -62,6 +64,8 @@ TMainForm::TMainForm(Prompter *prompter, QWidget *parent) : QMainWindow(parent) 
   online->addWidget(disconnect);
   layout->addLayout(online);
   setCentralWidget(central);
+  SetUpLinkWindows(this);
+  SetUpMakerWindows(this);
   resize(sizeHint());
   // Connected after every window: the windows refill first, then the
   // program editor shows machine 1 and program 1 and the title follows.
