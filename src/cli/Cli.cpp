@@ -20,6 +20,7 @@ const Command kCommands[] = {
     {"read", "kt750 read --port DEVICE -o FILE   read all data from the controller into FILE", CliRead},
     {"write", "kt750 write --port DEVICE FILE     write the configuration (--machines: machine data)", CliWrite},
     {"clock", "kt750 clock --port DEVICE [--set now|TIME]   print or set the controller's clock", CliClock},
+    {"diff", "kt750 diff FILE OTHER|--port DEVICE   list what differs, field by field", CliDiff},
 };
 
 void Usage(QTextStream &s) {

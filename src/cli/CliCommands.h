@@ -15,3 +15,4 @@ int CliInfo(CliContext &ctx);
 int CliRead(CliContext &ctx);
 int CliWrite(CliContext &ctx);
 int CliClock(CliContext &ctx);
+int CliDiff(CliContext &ctx);
