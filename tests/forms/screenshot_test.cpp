@@ -1,6 +1,6 @@
-// Every page of the main window is laid out with no clipped caption. With
-// KT750_SCREENSHOT_DIR set (scripts/screenshot does so under Xvfb) each page
-// is also written there as a PNG.
+// Every page of the main window and of the tool windows is laid out with no
+// clipped caption. With KT750_SCREENSHOT_DIR set (scripts/screenshot does so
+// under Xvfb) each page is also written there as a PNG.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -20,6 +20,10 @@
 #include "editing/MachineRecord.h"
 #include "tool/app/MainForm.h"
 #include "tool/editing/VerticalTextImage.h"
+#include "sim/lib/MainUnit.h"
+#include "tool/system/AboutForm.h"
+#include "tool/system/LoginForm.h"
+#include "tool/system/SystemForm.h"
 
 namespace {
 QStringList ClippedCaptions(QWidget *root) {
@@ -103,4 +107,65 @@ TEST(MainWindowLayout, EveryPageShowsItsCaptionsUnclipped) {
     }
   }
   form.close();
+}
+
+namespace {
+// Fits a 1366 x 768 laptop screen with room for the frame and a task bar;
+// no caption clipped; written as a PNG when asked.
+void CheckWindow(QWidget *w, const QString &file) {
+  QApplication::processEvents();
+  EXPECT_LE(w->width(), 1280);
+  EXPECT_LE(w->height(), 680);
+  EXPECT_EQ(ClippedCaptions(w).join("\n").toStdString(), "");
+  const QString dir = qEnvironmentVariable("KT750_SCREENSHOT_DIR");
+  if (!dir.isEmpty()) {
+    QDir().mkpath(dir);
+    EXPECT_TRUE(w->grab().save(QString("%1/%2.png").arg(dir, file))) << file.toStdString();
+  }
+}
+}  // namespace
+
+TEST(ToolWindowLayout, SystemSetupLoginAndAboutShowTheirCaptionsUnclipped) {
+  ScriptedPrompter prompter;
+  TMainForm form(&prompter);
+  // A commissioned controller's image with long texts in every field.
+  ControllerImage image;
+  MainUnit::FillDefaultMemory(image, QDate(2026, 12, 7));
+  image.SetText(Region::kPumpNameBlock, 20, "Hovedvask Sæbe 1", 16);
+  image.SealBlock(Region::kPumpNameBlock, Region::kPumpNameBlockSize);
+  form.Work().ReplaceImage(image, QString());
+  QApplication::processEvents();
+
+  auto *system = form.findChild<TSystemForm *>();
+  ASSERT_NE(system, nullptr);
+  system->findChild<QLineEdit *>("SMSText11")->setText(QString(50, 'W'));
+  system->findChild<QLineEdit *>("SMSNumber42")->setText("+45123456789012");
+  system->findChild<QLineEdit *>("SMSServiceCenter")->setText("+4512345678901");
+  system->show();
+  auto *pages = system->findChild<QTabWidget *>("SystemPageControl");
+  ASSERT_NE(pages, nullptr);
+  for (int i = 0; i < pages->count(); ++i) {
+    pages->setCurrentIndex(i);
+    SCOPED_TRACE(pages->tabText(i).toStdString());
+    CheckWindow(system, QString("system-%1-%2").arg(i + 1).arg(pages->widget(i)->objectName()));
+  }
+  system->close();
+
+  auto *login = form.findChild<TLoginForm *>();
+  ASSERT_NE(login, nullptr);
+  login->Prepare();
+  login->UserNameEdit->setText("QZ8+");
+  login->PassWordEdit->setText("BCNRSWX3");
+  login->OKBtnClick();  // generator mode: the widest the window gets
+  login->UserNameEdit->setText("WWWWWW");
+  login->show();
+  CheckWindow(login, "login");
+  login->OKBtnClick();
+
+  auto *about = form.findChild<TAboutForm *>();
+  ASSERT_NE(about, nullptr);
+  about->FormActivate();
+  about->show();
+  CheckWindow(about, "about");
+  about->close();
 }

@@ -244,7 +244,7 @@ AppSettings TMainForm::CurrentSettings() const {
 void TMainForm::CloseQuery() {
   if (closeQueried_) return;
   closeQueried_ = true;
-  if (work_->Modified && prompter_->YesNoBox("Contains unsaved data.\n\nSave before exit?")) SaveBtnClick();
+  if (work_->Modified && prompter_->YesNoBox("Contains unsaved data.\n\nSave before exit?", Prompter::Yes)) SaveBtnClick();
   WriteSettings(SettingsFilePath(), CurrentSettings(), programUserName_->text());
 }
 
