@@ -90,10 +90,10 @@ void CommandExchange::Keep(Outcome outcome, const QByteArray &reply) {
   r.outcome = outcome;
   r.reply = reply;
   later_.push_back(r);
+}
 
 void CommandExchange::HandleConnectionLost() {
   if (done_) return;
   result_.error = SerialLink::kConnectionLost;
   Finish(Outcome::PortError);
-}
 }
