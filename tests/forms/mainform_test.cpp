@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
-#include <QLayout>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest/QTest>
