@@ -5,7 +5,9 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 PACKAGES=(cmake ninja-build g++ ccache pkg-config
   qt6-base-dev qt6-serialport-dev qt6-charts-dev libgl-dev
   libgtest-dev libgmock-dev xvfb xauth
-  fonts-liberation)  # metric-compatible Arial for the trigger lock headings
+  fonts-liberation  # metric-compatible Arial for the trigger lock headings
+  dpkg-dev  # dpkg-shlibdeps: the Debian package's library dependencies
+  clang libclang-rt-14-dev)  # the fuzz targets (libFuzzer, sanitizers)
 
 # Runs apt-get as root. Another package manager (unattended upgrades, a
 # second install) may hold the lock: wait for it, up to KT750_APT_WAIT

@@ -20,6 +20,14 @@ const Command kCommands[] = {
     {"read", "kt750 read --port DEVICE -o FILE   read all data from the controller into FILE", CliRead},
     {"write", "kt750 write --port DEVICE FILE     write the configuration (--machines: machine data)", CliWrite},
     {"clock", "kt750 clock --port DEVICE [--set now|TIME]   print or set the controller's clock", CliClock},
+    {"export", "kt750 export IMAGE [-o OUT] [--date YYYY-MM-DD]   the configuration export", CliExport},
+    {"datalog", "kt750 datalog IMAGE [--from YYYY-MM] [--to YYYY-MM] [-o OUT] [--date YYYY-MM-DD]   the data log export",
+     CliDataLog},
+    {"errors", "kt750 errors IMAGE|--port DEVICE [--state]   the error log (or the current error state)", CliErrors},
+    {"status", "kt750 status --port DEVICE [--image FILE] [--watch]   print the controller's inputs and outputs",
+     CliStatus},
+    {"log", "kt750 log --port DEVICE [--select LIST] [--syn-filter] [-o FILE] [--seconds N]   debug text with date and time",
+     CliLog},
 };
 
 void Usage(QTextStream &s) {

@@ -15,3 +15,8 @@ int CliInfo(CliContext &ctx);
 int CliRead(CliContext &ctx);
 int CliWrite(CliContext &ctx);
 int CliClock(CliContext &ctx);
+int CliExport(CliContext &ctx);
+int CliDataLog(CliContext &ctx);
+int CliErrors(CliContext &ctx);
+int CliStatus(CliContext &ctx);
+int CliLog(CliContext &ctx);

@@ -44,6 +44,7 @@ class CliCommandLine {
   bool IsSet(const QString &name) const { return parser_.isSet(name); }
   QString Value(const QString &name) const { return parser_.value(name); }
   QStringList Positional() const { return parser_.positionalArguments(); }
+  const QCommandLineParser &Parser() const { return parser_; }
 
   // Reads a whole-number option into `value` (left as it is when the option
   // is absent). False, after "--NAME: 'abc' is not a number" or an

@@ -12,14 +12,6 @@
 #include "system/Clock.h"
 
 namespace {
-const CliUsage kUsage = {
-    "clock", "kt750 clock --port DEVICE [--set now|\"dd-mm-yyyy hh:mm:ss\"]",
-    "Without --set prints the controller's clock as dd-mm-yyyy hh:mm:ss (the\n"
-    "controller keeps the year modulo 4; the year is completed from the PC's).\n"
-    "--set now sets it to the PC's clock, --set \"dd-mm-yyyy hh:mm:ss\" to that time.\n"
-    "Exit 1 when the controller did not answer (or the port could not be opened),\n"
-    "2 for bad usage or an invalid date or time."};
-
 // "dd-mm-yyyy hh:mm:ss" (or "now"); false when it names no valid time.
 bool ParseSetTime(const QString &text, ClockTime *t) {
   if (text == "now") {
@@ -32,21 +24,27 @@ bool ParseSetTime(const QString &text, ClockTime *t) {
 }  // namespace
 
 int CliClock(CliContext &ctx) {
-  CliCommandLine parser(ctx, kUsage);
-  parser.AddOption(CliOption::Port());
-  parser.AddOption(QCommandLineOption("set", "Set the clock to now or to \"dd-mm-yyyy hh:mm:ss\".", "TIME"));
-  if (!parser.Parse(0, 0)) return parser.ExitCode();
-  if (!parser.Require("port", "DEVICE")) return 2;
-  const QString port = parser.Value("port");
-  const bool setting = parser.IsSet("set");
+  CliCommandLine cl(ctx, {"clock", "kt750 clock --port DEVICE [--set now|\"dd-mm-yyyy hh:mm:ss\"]",
+                          "Without --set prints the controller's clock as dd-mm-yyyy hh:mm:ss. The controller keeps "
+                          "the year modulo 4; the year is completed from the PC's, so it is right within the PC's "
+                          "four-year block.\n"
+                          "--set now sets the controller's clock to the PC's, --set \"dd-mm-yyyy hh:mm:ss\" to that "
+                          "time (years 2000 to 2099); a date or time that does not exist is refused with \"Invalid "
+                          "date or time.\" (exit 2) and nothing is sent.\n"
+                          "No answer within 1,000 ms: \"No response from KT750 controller.\" (exit 1)."});
+  cl.AddOption(CliOption::Port());
+  cl.AddOption(QCommandLineOption("set", "Set the clock: now, or \"dd-mm-yyyy hh:mm:ss\".", "TIME"));
+  if (!cl.Parse(0, 0)) return cl.ExitCode();
+  if (!cl.Require("port", "DEVICE")) return 2;
+  const bool setting = cl.IsSet("set");
   ClockTime time;
   // An impossible date or time is refused before the port is opened.
-  if (setting && !ParseSetTime(parser.Value("set"), &time)) {
+  if (setting && !ParseSetTime(cl.Value("set"), &time)) {
     ctx.err << Clock::kInvalid << "\n";
     return 2;
   }
 
-  CliPort cliPort = OpenCliPort(port);
+  CliPort cliPort = OpenCliPort(cl.Value("port"));
   SerialLink link(cliPort.device.get());
   link.showError = [&](const QString &text) { ctx.err << text << "\n"; };
   int code = 1;

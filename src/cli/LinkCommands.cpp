@@ -5,6 +5,8 @@
 
 #include "cli/CliCommands.h"
 #include "cli/CliImage.h"
+#include "cli/CliInterrupt.h"
+#include "cli/CliModem.h"
 #include "cli/CliParse.h"
 #include "cli/CliPort.h"
 #include "image/ImageFile.h"
@@ -25,6 +27,7 @@ void AddLinkOptions(CliCommandLine &cl) {
   cl.AddOption(CliOption::Port());
   cl.AddOption(CliOption::Timeout());
   cl.AddOption(CliOption::Log());
+  for (const QCommandLineOption &o : ModemOptions()) cl.AddOption(o);
 }
 
 // Reads the shared link options; false (after a message) on a bad command line.
@@ -36,43 +39,57 @@ bool ReadLinkOptions(CliCommandLine &cl, LinkOptions &o) {
   return true;
 }
 
-TransferSession::Result Transfer(CliContext &ctx, const LinkOptions &o, TransferOperation op,
-                                 const ControllerImage *image) {
+TransferSession::Result Transfer(CliContext &ctx, const CliCommandLine &cl, const LinkOptions &o,
+                                 TransferOperation op, const ControllerImage *image) {
   CliPort port = OpenCliPort(o.port);
   SerialLink link(port.device.get());
-  TransferSession session(link);
-  QString lastCaption;
-  int lastTenth = -1;
-  session.onProgress = [&](const QString &caption, int position, int maximum) {
-    const int percent = maximum > 0 ? position * 100 / maximum : 0;
-    if (caption != lastCaption) {
-      ctx.err << caption << "\n";
-      lastCaption = caption;
-      lastTenth = -1;
+  TransferSession::Result r;
+  {
+    CliModem modem(link, ctx.err);
+    if (!modem.DialIfAsked(cl.Parser())) {
+      r.text = "No connection.";
+      link.SetDevice(nullptr);
+      return r;
     }
-    if (percent / 10 != lastTenth) {
-      lastTenth = percent / 10;
-      ctx.err << QString::asprintf("%3i %%\n", percent);
-    }
-    ctx.err.flush();
-  };
-  if (!o.log.isEmpty()) {
-    session.onLog = [&](const QString &line) {
-      QFile f(o.log);
-      if (f.open(QIODevice::Append | QIODevice::Text)) f.write(line.toLatin1());
+    TransferSession session(link);
+    // Ctrl+C while dialled: the transfer ends and the modem hangs up.
+    if (modem.Interrupt())
+      QObject::connect(modem.Interrupt(), &CliInterrupt::interrupted, &session,
+                       [&session] { session.Fail("Interrupted."); });
+    QString lastCaption;
+    int lastTenth = -1;
+    session.onProgress = [&](const QString &caption, int position, int maximum) {
+      const int percent = maximum > 0 ? position * 100 / maximum : 0;
+      if (caption != lastCaption) {
+        ctx.err << caption << "\n";
+        lastCaption = caption;
+        lastTenth = -1;
+      }
+      if (percent / 10 != lastTenth) {
+        lastTenth = percent / 10;
+        ctx.err << QString::asprintf("%3i %%\n", percent);
+      }
+      ctx.err.flush();
     };
+    if (!o.log.isEmpty()) {
+      session.onLog = [&](const QString &line) {
+        QFile f(o.log);
+        if (f.open(QIODevice::Append | QIODevice::Text)) f.write(line.toLatin1());
+      };
+    }
+    r = session.Run(op, image, !o.noVerify, o.timeoutMs);
+    ctx.err << r.text;
+    if (!r.text.endsWith('\n')) ctx.err << "\n";
+    ctx.err.flush();
+    modem.HangUp();
   }
-  TransferSession::Result r = session.Run(op, image, !o.noVerify, o.timeoutMs);
-  ctx.err << r.text;
-  if (!r.text.endsWith('\n')) ctx.err << "\n";
-  ctx.err.flush();
   link.SetDevice(nullptr);
   return r;
 }
 }  // namespace
 
 int CliRead(CliContext &ctx) {
-  CliCommandLine cl(ctx, {"read", "kt750 read --port DEVICE -o FILE [--force] [--timeout MS] [--log FILE]",
+  CliCommandLine cl(ctx, {"read", "kt750 read --port DEVICE -o FILE [--force] [--timeout MS] [--log FILE] [--modem NUMBER [--gsm]]",
                           "Reads all data (the controller's whole memory) and writes it to FILE as an image.\n"
                           "An existing FILE is kept unless --force is given; FILE is written only when the read "
                           "completes, so a failed read leaves it as it was.\n"
@@ -86,7 +103,7 @@ int CliRead(CliContext &ctx) {
   const QString output = cl.Value("output");
   // Before 22 seconds of reading: FILE must be new (or --force) and writable.
   if (!CheckOutputFile(ctx, output, cl.IsSet("force"))) return 2;
-  const TransferSession::Result r = Transfer(ctx, o, TransferOperation::ReadAllData, nullptr);
+  const TransferSession::Result r = Transfer(ctx, cl, o, TransferOperation::ReadAllData, nullptr);
   if (!r.success || int(r.buffer.size()) != Region::kImageSize) return 1;
   ControllerImage image;
   std::copy(r.buffer.begin(), r.buffer.end(), image.data());
@@ -97,7 +114,7 @@ int CliRead(CliContext &ctx) {
 int CliWrite(CliContext &ctx) {
   CliCommandLine cl(ctx, {"write",
                           "kt750 write --port DEVICE FILE [--machines] [--no-verify] [--force] [--timeout MS] "
-                          "[--log FILE]",
+                          "[--log FILE] [--modem NUMBER [--gsm]]",
                           "Writes the configuration of the image FILE to the controller (0x0040 to 0x1280), or with "
                           "--machines the machine data only (0x0200 to 0x0F00), verified by reading it back.\n"
                           "FILE must pass the integrity check and the \"Check all Programs\" rules first; each "
@@ -129,5 +146,5 @@ int CliWrite(CliContext &ctx) {
   ctx.err.flush();
   const TransferOperation op =
       cl.IsSet("machines") ? TransferOperation::WriteMachineData : TransferOperation::WriteConfiguration;
-  return Transfer(ctx, o, op, &image).success ? 0 : 1;
+  return Transfer(ctx, cl, o, op, &image).success ? 0 : 1;
 }

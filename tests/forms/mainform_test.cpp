@@ -273,7 +273,7 @@ TEST_F(MainFormTest, FunctionKeysRunTheirMenuItems) {
   QTest::keyClick(form.get(), Qt::Key_F3);
   EXPECT_EQ(prompter.saveDialogs.size(), 1u);
   // A key whose window is not part of the tool yet does nothing.
-  QTest::keyClick(form.get(), Qt::Key_F4);
+  QTest::keyClick(form.get(), Qt::Key_F10);
   EXPECT_TRUE(prompter.shown.empty());
 }
 

@@ -15,6 +15,10 @@ class SerialDevice {
     bool dsr = false;
     bool ring = false;
     bool rlsd = false;  // carrier detect
+    // False on a line without modem status lines (a pseudo-terminal, some
+    // USB adapters): DSR then counts as on and the carrier is never lost.
+    bool lines = true;
+    bool DsrOn() const { return !lines || dsr; }
   };
 
   virtual ~SerialDevice() = default;

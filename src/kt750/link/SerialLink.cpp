@@ -113,6 +113,11 @@ void SerialLink::SendFrame(const QByteArray &payload) {
   SendFrame(reinterpret_cast<const std::uint8_t *>(payload.constData()), int(payload.size()));
 }
 
+void SerialLink::WriteRaw(const QByteArray &bytes) {
+  if (!device_ || !device_->IsOpen() || bytes.isEmpty()) return;
+  device_->Write(reinterpret_cast<const std::uint8_t *>(bytes.constData()), int(bytes.size()));
+}
+
 void SerialLink::ComPortRxChar() {
   // A handler may close the port (a transfer that ends); stop taking bytes then.
   while (device_ && device_->IsOpen() && device_->InputCount() > 0) ReceiveByte(device_->ReadByte());
@@ -127,12 +132,15 @@ void SerialLink::LogToUsers(std::uint8_t b) {
 }
 
 void SerialLink::ReceiveByte(std::uint8_t b) {
-  if (activeUser_ == PortUserModem) {
+  // The modem dialogue takes every byte while it is the active user, and sees
+  // every byte first while the connection is online. Online, the bytes also
+  // go on through the receiver, so that the controller's debug text reaches
+  // the logs before another exchange user has claimed the port; frames and
+  // acknowledgements find no handler while the modem is the active user.
+  const bool online = ModemOnline();
+  if (activeUser_ == PortUserModem || online)
     if (LinkUser *u = Handler(PortUserModem)) u->HandleModemByte(b);
-    return;
-  }
-  if (ModemOnline())
-    if (LinkUser *u = Handler(PortUserModem)) u->HandleModemByte(b);
+  if (activeUser_ == PortUserModem && !online) return;
 
   switch (rxState_) {
     case RxIdle:

@@ -75,12 +75,16 @@ class SerialLink {
   // Encodes and sends; does nothing while the port is closed.
   void SendFrame(const std::uint8_t *payload, int n);
   void SendFrame(const QByteArray &payload);
+  // Sends bytes as they are (a modem's AT commands); nothing while closed.
+  void WriteRaw(const QByteArray &bytes);
 
   // Takes every waiting byte from the device.
   void ComPortRxChar();
   // Handles one received byte.
   void ReceiveByte(std::uint8_t b);
 
+  // True while a modem connection is online (the modemOnline hook).
+  bool IsModemOnline() const { return ModemOnline(); }
   int PortUsers() const { return portUsers_; }
   int ActiveUser() const { return activeUser_; }
   RxStateType RxState() const { return rxState_; }

@@ -59,7 +59,12 @@ bool QtSerialDevice::Open(QString *error) {
 void QtSerialDevice::Close() {
   lostPending_ = false;
   modemTimer_.stop();
-  if (port_.isOpen()) port_.close();
+  // What was written last (a modem's hang-up command) leaves before the
+  // device closes.
+  if (port_.isOpen()) {
+    port_.flush();
+    port_.close();
+  }
   port_.clearError();
 }
 
@@ -110,7 +115,9 @@ SerialDevice::ModemStatus QtSerialDevice::GetModemStatus() const {
   ModemStatus s;
   if (!port_.isOpen()) return s;
   auto &port = const_cast<QSerialPort &>(port_);
+  port.clearError();
   const QSerialPort::PinoutSignals p = port.pinoutSignals();
+  s.lines = port.error() == QSerialPort::NoError;
   port.clearError();
   s.cts = p & QSerialPort::ClearToSendSignal;
   s.dsr = p & QSerialPort::DataSetReadySignal;
@@ -120,7 +127,9 @@ SerialDevice::ModemStatus QtSerialDevice::GetModemStatus() const {
 }
 
 void QtSerialDevice::PollModemLines() {
-  const bool carrier = GetModemStatus().rlsd;
+  const ModemStatus status = GetModemStatus();
+  if (!status.lines) return;  // no carrier line to lose
+  const bool carrier = status.rlsd;
   if (carrier == carrier_) return;
   carrier_ = carrier;
   CarrierChanged();

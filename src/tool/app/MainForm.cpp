@@ -21,7 +21,9 @@
 #include "tool/app/QtPrompter.h"
 #include "tool/link/ToolLink.h"
 #include "tool/editing/ProgramEditor.h"
+#include "tool/diagnostics/DiagnosticsWindows.h"
 #include "tool/system/SystemWindows.h"
+#include "tool/logs/LogWindows.h"
 
 TMainForm::TMainForm(Prompter *prompter, QWidget *parent) : QMainWindow(parent) {
   if (prompter) {
@@ -34,8 +36,11 @@ TMainForm::TMainForm(Prompter *prompter, QWidget *parent) : QMainWindow(parent) 
   work_->SetMainWindow(this);
   setObjectName("MainForm");
   BuildMenu();
+  // First: the I/O test closes before the items that need the port run.
+  SetUpDiagnosticsWindows(this);
   link_ = SetUpLink(this);
   SetUpSystemWindows(this);
+  SetUpLogWindows(this);
 
   auto *central = new QWidget(this);
   auto *layout = new QVBoxLayout(central);
