@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest/QTest>
 #include <cstring>
@@ -272,9 +273,10 @@ TEST_F(MainFormTest, FunctionKeysRunTheirMenuItems) {
   EXPECT_EQ(prompter.openDialogs.size(), 1u);
   QTest::keyClick(form.get(), Qt::Key_F3);
   EXPECT_EQ(prompter.saveDialogs.size(), 1u);
-  // A key whose window is not part of the tool yet does nothing.
+  // F10 reaches the I/O test's item (which then finds no device here).
+  QSignalSpy ioTest(form->Action("IOTestBtn"), &QAction::triggered);
   QTest::keyClick(form.get(), Qt::Key_F10);
-  EXPECT_TRUE(prompter.shown.empty());
+  EXPECT_EQ(ioTest.count(), 1);
 }
 
 // Some window managers (or none, under xvfb-run) never activate the window:
