@@ -82,7 +82,12 @@ void ToolLink::ShowDevices() {
   if (simulator_ && simulatorItem_) simulatorItem_->setChecked(true);
 }
 
-void ToolLink::ReadAllDataBtnClick() { readWriteForm_->ReadAllData(); }
+void ToolLink::ReadAllDataBtnClick() {
+  // A completed read replaces the image: unsaved edits get the same question
+  // as before a load or a new image, and stay when the user keeps them.
+  if (main_->Work().Modified && main_->prompter().WarningBox("The program contains unsaved data!")) return;
+  readWriteForm_->ReadAllData();
+}
 
 void ToolLink::WriteConfigurationBtnClick() {
   if (!main_->CheckEditors()) return;
