@@ -269,7 +269,10 @@ TEST_F(MainFormTest, FunctionKeysRunTheirMenuItems) {
   EXPECT_EQ(prompter.openDialogs.size(), 1u);
   QTest::keyClick(form.get(), Qt::Key_F3);
   EXPECT_EQ(prompter.saveDialogs.size(), 1u);
-  // A key whose window is not part of the tool yet does nothing.
-  QTest::keyClick(form.get(), Qt::Key_F4);
-  EXPECT_TRUE(prompter.shown.empty());
+  // F10 opens the I/O test window, as its menu item does.
+  QTest::keyClick(form.get(), Qt::Key_F10);
+  auto *ioTest = form->findChild<QWidget *>("IOTestForm");
+  ASSERT_NE(ioTest, nullptr);
+  EXPECT_TRUE(ioTest->isVisible());
+  ioTest->close();
 }

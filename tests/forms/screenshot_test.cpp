@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionGroupBox>
 #include <QTabBar>
@@ -21,7 +22,10 @@
 #include "editing/MachineRecord.h"
 #include "tool/app/MainForm.h"
 #include "tool/editing/VerticalTextImage.h"
+#include "logs/PeriodYears.h"
 #include "sim/lib/MainUnit.h"
+#include "tool/logs/DataLogForm.h"
+#include "tool/logs/ErrorLogForm.h"
 #include "tool/system/AboutForm.h"
 #include "tool/system/LoginForm.h"
 #include "tool/system/SystemForm.h"
@@ -69,20 +73,82 @@ TEST(MainWindowLayout, EveryPageShowsItsCaptionsUnclipped) {
 }
 
 namespace {
-// Fits a 1366 x 768 laptop screen with room for the frame and a task bar;
-// no caption clipped; written as a PNG when asked.
-void CheckWindow(QWidget *w, const QString &file) {
-  QApplication::processEvents();
-  EXPECT_LE(w->width(), 1280);
-  EXPECT_LE(w->height(), 680);
-  EXPECT_EQ(ClippedCaptions(w).join("\n").toStdString(), "");
+// Lays a tool window out, checks its captions and its size, and writes its
+// PNG when screenshots are asked for.
+void CheckToolWindow(QWidget *window, const QString &file) {
+  window->show();
+  // Charts lay themselves out over a few rounds of posted events.
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  // Fits a 1366 x 768 laptop screen with room for the frame and a task bar.
+  EXPECT_LE(window->width(), 1280);
+  EXPECT_LE(window->height(), 680);
+  EXPECT_LE(window->minimumSizeHint().width(), 1280);
+  EXPECT_LE(window->minimumSizeHint().height(), 680);
+  EXPECT_EQ(ClippedCaptions(window).join("\n").toStdString(), "");
   const QString dir = qEnvironmentVariable("KT750_SCREENSHOT_DIR");
   if (!dir.isEmpty()) {
     QDir().mkpath(dir);
-    EXPECT_TRUE(w->grab().save(QString("%1/%2.png").arg(dir, file))) << file.toStdString();
+    EXPECT_TRUE(window->grab().save(dir + "/" + file)) << file.toStdString();
   }
 }
+
+// The tool on the built-in controller's memory, as after "Read all data".
+void ReadFromSimulator(TMainForm &form) {
+  ControllerImage image;
+  const QDate today = QDate::currentDate();
+  MainUnit::FillDefaultMemory(image, today);
+  FixPeriodYears(image, today.year());
+  form.Work().ReplaceImage(image, QString());
+  form.Work().SetAccessLevel(AccessSuperUser, "Service");
+}
+
+// The same for a window the test has shown and laid out itself.
+void CheckWindow(QWidget *w, const QString &file) { CheckToolWindow(w, file + ".png"); }
 }  // namespace
+
+TEST(MainWindowLayout, DataLogViewWithItsChart) {
+  ScriptedPrompter prompter;
+  TMainForm form(&prompter);
+  ReadFromSimulator(form);
+  auto *view = form.findChild<TDataLogForm *>("DataLogForm");
+  ASSERT_NE(view, nullptr);
+  view->show();
+  view->MachineNoComboBox->setCurrentIndex(3);  // a machine: both groups shown
+  {
+    SCOPED_TRACE("machine 3");
+    CheckToolWindow(view, "datalog-machine.png");
+  }
+  view->MachineNoComboBox->setCurrentIndex(0);
+  view->FromComboBox->setCurrentIndex(12);
+  {
+    SCOPED_TRACE("all machines, last 12 months");
+    CheckToolWindow(view, "datalog-all.png");
+  }
+  form.Work().NewImage();
+  {
+    SCOPED_TRACE("empty log");
+    CheckToolWindow(view, "datalog-empty.png");
+  }
+  view->close();
+}
+
+TEST(MainWindowLayout, ErrorLogView) {
+  ScriptedPrompter prompter;
+  TMainForm form(&prompter);
+  ReadFromSimulator(form);
+  auto *view = form.findChild<TErrorLogForm *>("ErrorLogForm");
+  ASSERT_NE(view, nullptr);
+  {
+    SCOPED_TRACE("error log");
+    CheckToolWindow(view, "errorlog.png");
+  }
+  view->CurrentErrorStateBtn->setChecked(true);
+  {
+    SCOPED_TRACE("current error state");
+    CheckToolWindow(view, "errorlog-state.png");
+  }
+  view->close();
+}
 
 TEST(ToolWindowLayout, SystemSetupLoginAndAboutShowTheirCaptionsUnclipped) {
   ScriptedPrompter prompter;

@@ -13,6 +13,7 @@ const TransferOperationInfo kOperations[] = {
     {0x1300, 0x1600, TransferReadErrorLog, false, false, "Reading Error log...", "Reading Error log...\n"},
     {0x0000, 0x1000, TransferWrite, false, true, "Writing System setup...", "Writing System setup...\n"},
     {0x0200, 0x0F00, TransferWrite, true, true, "Writing all Machine data...", "Writing all Machine data...\n"},
+    {0x0040, 0x1280, TransferReadAll, false, false, "Reading Configuration...", "Reading Configuration...\n"},
 };
 
 constexpr int kSystemSetupCopy = 0x1000;

@@ -21,7 +21,16 @@ enum TransferStateType {
   TransferFinishing = 7,
 };
 
-enum class TransferOperation { WriteConfiguration, ReadAllData, ReadErrorLog, WriteSystemSetup, WriteMachineData };
+// ReadConfiguration reads back the range that WriteConfiguration sends, for
+// a comparison with an image file.
+enum class TransferOperation {
+  WriteConfiguration,
+  ReadAllData,
+  ReadErrorLog,
+  WriteSystemSetup,
+  WriteMachineData,
+  ReadConfiguration,
+};
 
 struct TransferOperationInfo {
   int start;

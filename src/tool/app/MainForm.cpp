@@ -17,10 +17,13 @@
 #include "image/ImageFile.h"
 #include "system/SystemSetup.h"
 #include "tool/app/QtPrompter.h"
+#include "tool/link/LinkWindows.h"
 #include "tool/link/ToolLink.h"
 #include "tool/editing/ProgramEditor.h"
 #include "tool/diagnostics/DiagnosticsWindows.h"
+#include "tool/system/MakerWindows.h"
 #include "tool/system/SystemWindows.h"
+#include "tool/logs/LogWindows.h"
 
 TMainForm::TMainForm(Prompter *prompter, QWidget *parent) : QMainWindow(parent) {
   if (prompter) {
@@ -37,6 +40,7 @@ TMainForm::TMainForm(Prompter *prompter, QWidget *parent) : QMainWindow(parent) 
   SetUpDiagnosticsWindows(this);
   link_ = SetUpLink(this);
   SetUpSystemWindows(this);
+  SetUpLogWindows(this);
 
   auto *central = new QWidget(this);
   auto *layout = new QVBoxLayout(central);
@@ -60,6 +64,8 @@ TMainForm::TMainForm(Prompter *prompter, QWidget *parent) : QMainWindow(parent) 
   online->addWidget(disconnect);
   layout->addLayout(online);
   setCentralWidget(central);
+  SetUpLinkWindows(this);
+  SetUpMakerWindows(this);
   resize(sizeHint());
   // Connected after every window: the windows refill first, then the
   // program editor shows machine 1 and program 1 and the title follows.

@@ -3,11 +3,14 @@
 // simulator), the link state, the transfer dialog and the menu items that
 // use them.
 #include <QObject>
+#include <QPointer>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "link/SerialLink.h"
 
+class HayesModem;
 class MainUnit;
 class QAction;
 class QtSerialDevice;
@@ -32,8 +35,15 @@ class ToolLink : public QObject {
   bool SimulatorActive() const { return simulator_; }
   // The emulator behind the "Simulator" item (created on first use).
   MainUnit &Simulator();
+  // The modem in front of it: the simulated line goes through it while the
+  // port is in modem line control (a modem connection is being made or up).
+  HayesModem &SimulatorModem();
   // The device a COM name opens; the Ports section of KT750.ini by default.
   std::function<QString(const QString &comPort)> deviceFor;
+
+  // A window that uses this link is deleted before it (the windows are the
+  // main window's children, created after the link).
+  void AddDependentWindow(QObject *window) { dependents_.push_back(window); }
 
   // Menu handlers.
   void ReadAllDataBtnClick();
@@ -48,10 +58,12 @@ class ToolLink : public QObject {
   TMainForm *main_;
   std::unique_ptr<QtSerialDevice> port_;
   std::unique_ptr<MainUnit> unit_;
+  std::unique_ptr<HayesModem> simModem_;
   std::unique_ptr<SimulatedLine> simLine_;
   SerialLink link_;
   TReadWriteForm *readWriteForm_ = nullptr;
   QAction *simulatorItem_ = nullptr;
+  std::vector<QPointer<QObject>> dependents_;
   bool simulator_ = false;
 };
 
