@@ -37,6 +37,8 @@ ToolLink::~ToolLink() {
   link_.SetDevice(nullptr);
 }
 
+TReadWriteForm &ToolLink::ReadWriteForm() { return *readWriteForm_; }
+
 MainUnit &ToolLink::Simulator() {
   if (!unit_) {
     unit_ = std::make_unique<MainUnit>();

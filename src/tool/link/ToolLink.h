@@ -27,7 +27,7 @@ class ToolLink : public QObject {
   ~ToolLink() override;
 
   SerialLink &Link() { return link_; }
-  TReadWriteForm &ReadWriteForm() { return *readWriteForm_; }
+  TReadWriteForm &ReadWriteForm();
   QtSerialDevice &Port() { return *port_; }
 
   // Connects the port to the built-in controller instead of the COM device.
@@ -61,7 +61,7 @@ class ToolLink : public QObject {
   std::unique_ptr<HayesModem> simModem_;
   std::unique_ptr<SimulatedLine> simLine_;
   SerialLink link_;
-  TReadWriteForm *readWriteForm_ = nullptr;
+  QPointer<TReadWriteForm> readWriteForm_;
   QAction *simulatorItem_ = nullptr;
   std::vector<QPointer<QObject>> dependents_;
   bool simulator_ = false;
