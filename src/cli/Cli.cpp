@@ -1,46 +1,96 @@
 #include "cli/Cli.h"
 
+#include <QCommandLineParser>
+
 #include "cli/CliCommands.h"
+#include "cli/CliParse.h"
 
 namespace {
 struct Command {
   const char *name;
-  const char *usage;
+  const char *usage;  // the synopsis and a short description, for kt750 --help
   int (*run)(CliContext &);
 };
 
+// Every command of kt750, in the order --help lists them.
 const Command kCommands[] = {
-    {"new", "kt750 new FILE            write a new image to FILE", CliNew},
-    {"check", "kt750 check FILE          check an image; exit 0 all pass, 1 a rule failed, 2 unreadable",
-     CliCheck},
-    {"info", "kt750 info FILE           print the controller header and trigger modules", CliInfo},
+    {"new", "kt750 new FILE [--force]           write a new image to FILE", CliNew},
+    {"check", "kt750 check FILE                   check an image: prints each failed rule", CliCheck},
+    {"info", "kt750 info FILE                    print the controller header and trigger modules", CliInfo},
     {"read", "kt750 read --port DEVICE -o FILE   read all data from the controller into FILE", CliRead},
-    {"write", "kt750 write --port DEVICE FILE [--machines] [--no-verify]   write configuration (or machine data)",
-     CliWrite},
+    {"write", "kt750 write --port DEVICE FILE     write the configuration (--machines: machine data)", CliWrite},
+    {"clock", "kt750 clock --port DEVICE [--set now|TIME]   print or set the controller's clock", CliClock},
     {"export", "kt750 export IMAGE [-o OUT] [--date YYYY-MM-DD]   the configuration export", CliExport},
     {"datalog", "kt750 datalog IMAGE [--from YYYY-MM] [--to YYYY-MM] [-o OUT] [--date YYYY-MM-DD]   the data log export",
      CliDataLog},
     {"errors", "kt750 errors IMAGE|--port DEVICE [--state]   the error log (or the current error state)", CliErrors},
+    {"status", "kt750 status --port DEVICE [--image FILE] [--watch]   print the controller's inputs and outputs",
+     CliStatus},
+    {"log", "kt750 log --port DEVICE [--select LIST] [--syn-filter] [-o FILE] [--seconds N]   debug text with date and time",
+     CliLog},
 };
 
 void Usage(QTextStream &s) {
-  s << "Usage:\n";
+  s << "Usage: kt750 COMMAND [options] [FILE]\n\nCommands:\n";
   for (const Command &c : kCommands) s << "  " << c.usage << "\n";
+  s << "\n"
+       "Every command answers --help with its own usage and options.\n"
+       "\n"
+       "Options of the commands that talk to the controller:\n"
+       "  --port DEVICE   a device path (/dev/ttyUSB0, the terminal kt750-sim printed), a COM\n"
+       "                  name (COM1..COM8, mapped by the Ports section of KT750.ini) or sim,\n"
+       "                  the built-in controller\n"
+       "  --timeout MS    reply timeout in milliseconds (default 500)\n"
+       "  --log FILE      append the transfer log lines to FILE\n"
+       "\n"
+       "Options of kt750 itself:\n"
+       "  -h, --help      show this help\n"
+       "  --version       print the version\n"
+       "\n"
+    << kCliExitCodes << "\n";
+}
+
+int UsageError(QTextStream &err, const QString &message) {
+  err << "kt750: " << message << "\n";
+  err << "Try 'kt750 --help'.\n";
+  return 2;
 }
 }  // namespace
 
 int RunCli(const QStringList &args, QTextStream &out, QTextStream &err) {
-  if (args.isEmpty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
-    Usage(args.isEmpty() ? err : out);
-    return args.isEmpty() ? 2 : 0;
+  QCommandLineParser parser;
+  parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+  // Everything after the command name belongs to the command.
+  parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
+  parser.addOption(QCommandLineOption({"h", "help"}, "Show this help."));
+  parser.addOption(QCommandLineOption("version", "Print the version."));
+  parser.addPositionalArgument("command", "The command to run.");
+  if (!parser.parse(QStringList("kt750") + args)) {
+    const QStringList unknown = parser.unknownOptionNames();
+    return UsageError(err, unknown.isEmpty() ? parser.errorText() : "unknown option " + CliOptionSpelling(unknown[0]));
+  }
+  if (parser.isSet("help")) {
+    Usage(out);
+    return 0;
+  }
+  if (parser.isSet("version")) {
+    out << "kt750 " << KT750_VERSION << "\n";
+    return 0;
+  }
+  const QStringList rest = parser.positionalArguments();
+  if (rest.isEmpty()) {
+    Usage(err);
+    return 2;
+  }
+  if (rest[0] == "help") {
+    Usage(out);
+    return 0;
   }
   for (const Command &c : kCommands) {
-    if (args[0] == c.name) {
-      CliContext ctx{args.mid(1), out, err};
+    if (rest[0] == c.name) {
+      CliContext ctx{rest.mid(1), out, err};
       return c.run(ctx);
     }
   }
-  err << "Unknown command: " << args[0] << "\n";
-  Usage(err);
-  return 2;
+  return UsageError(err, "unknown command " + rest[0]);
 }

@@ -3,6 +3,7 @@
 #include "app/Settings.h"
 #include "link/PortNames.h"
 #include "port/QtSerialDevice.h"
+#include "sim/lib/HayesModem.h"
 #include "sim/lib/MainUnit.h"
 #include "sim/lib/SimulatedLine.h"
 
@@ -10,7 +11,8 @@ CliPort::CliPort() = default;
 CliPort::CliPort(CliPort &&) noexcept = default;
 CliPort &CliPort::operator=(CliPort &&) noexcept = default;
 CliPort::~CliPort() {
-  device.reset();  // the simulated line refers to the unit
+  device.reset();  // the simulated line refers to the modem and the unit
+  modem.reset();
   unit.reset();
 }
 
@@ -18,7 +20,10 @@ CliPort OpenCliPort(const QString &name) {
   CliPort p;
   if (name == "sim") {
     p.unit = std::make_unique<MainUnit>();
-    p.device = std::make_unique<SimulatedLine>(*p.unit);
+    p.modem = std::make_unique<HayesModem>(*p.unit);
+    auto line = std::make_unique<SimulatedLine>(*p.unit);
+    line->AttachModem(p.modem.get());
+    p.device = std::move(line);
   } else {
     auto d = std::make_unique<QtSerialDevice>();
     d->SetDeviceName(ComPortDevice(name, SettingsFilePath()));

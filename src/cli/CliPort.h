@@ -6,6 +6,7 @@
 
 #include "link/SerialDevice.h"
 
+class HayesModem;
 class MainUnit;
 
 struct CliPort {
@@ -14,6 +15,7 @@ struct CliPort {
   CliPort &operator=(CliPort &&) noexcept;
   ~CliPort();
   std::unique_ptr<MainUnit> unit;  // the built-in controller, for "sim"
+  std::unique_ptr<HayesModem> modem;  // the modem in front of it, used by --modem
   std::unique_ptr<SerialDevice> device;
 };
 

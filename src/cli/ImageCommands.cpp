@@ -1,45 +1,34 @@
 // kt750 new, check and info: commands on image files.
 #include "cli/CliCommands.h"
+#include "cli/CliImage.h"
+#include "cli/CliParse.h"
 #include "image/ImageCheck.h"
-#include "image/ImageFile.h"
 #include "system/SystemSetup.h"
 
-namespace {
-bool OneFileArgument(CliContext &ctx, const char *command) {
-  if (ctx.args.size() != 1) {
-    ctx.err << "Usage: kt750 " << command << " FILE\n";
-    return false;
-  }
-  return true;
-}
-
-// Reads an image file; prints the reason and returns false when it cannot.
-bool Load(CliContext &ctx, ControllerImage &image) {
-  QString error;
-  if (ReadImageFile(ctx.args[0], image, &error) != ImageReadStatus::Ok) {
-    ctx.err << error << "\n";
-    return false;
-  }
-  return true;
-}
-}  // namespace
 
 int CliNew(CliContext &ctx) {
-  if (!OneFileArgument(ctx, "new")) return 2;
+  CliCommandLine cl(ctx, {"new", "kt750 new FILE [--force]",
+                          "Writes a new image (header, system defaults, eight cleared machines, an empty data "
+                          "log) to FILE. An existing FILE is kept unless --force is given."});
+  cl.AddOption(CliOption::Force("Replace an existing FILE."));
+  cl.AddPositional("FILE", "The image file to write.");
+  if (!cl.Parse(1, 1)) return cl.ExitCode();
+  const QString path = cl.Positional()[0];
+  if (!CheckOutputFile(ctx, path, cl.IsSet("force"))) return 2;
   ControllerImage image;
   ResetImage(image);
-  QString error;
-  if (!WriteImageFile(ctx.args[0], image, &error)) {
-    ctx.err << error << "\n";
-    return 2;
-  }
-  return 0;
+  return SaveImageArgument(ctx, path, image) ? 0 : 2;
 }
 
 int CliCheck(CliContext &ctx) {
-  if (!OneFileArgument(ctx, "check")) return 2;
+  CliCommandLine cl(ctx, {"check", "kt750 check FILE",
+                          "Runs the integrity check of an image file and prints the message of every failed "
+                          "rule, one per line, in check order.\nExit 0 when every rule passes, 1 when a rule "
+                          "fails, 2 when the file cannot be read or is too short."});
+  cl.AddPositional("FILE", "The image file to check.");
+  if (!cl.Parse(1, 1)) return cl.ExitCode();
   ControllerImage image;
-  if (!Load(ctx, image)) return 2;
+  if (!LoadImageArgument(ctx, cl.Positional()[0], image)) return 2;
   int failed = 0;
   for (const ImageRuleResult &rule : ImageRules(image)) {
     if (!rule.passed) {
@@ -51,10 +40,15 @@ int CliCheck(CliContext &ctx) {
 }
 
 int CliInfo(CliContext &ctx) {
-  if (!OneFileArgument(ctx, "info")) return 2;
+  CliCommandLine cl(ctx, {"info", "kt750 info FILE",
+                          "Prints the controller header of an image file (serial number, versions, production "
+                          "date) and the trigger module of each machine."});
+  cl.AddPositional("FILE", "The image file.");
+  if (!cl.Parse(1, 1)) return cl.ExitCode();
   ControllerImage image;
-  if (!Load(ctx, image)) return 2;
-  ctx.out << "Serial number: " << image.Text(Region::kSerialNumber, Region::kSerialNumberWidth) << "\n";
+  if (!LoadImageArgument(ctx, cl.Positional()[0], image)) return 2;
+  ctx.out << "Serial number: " << PrintableText(image.Text(Region::kSerialNumber, Region::kSerialNumberWidth))
+          << "\n";
   ctx.out << QString::asprintf("Software version: %d.%d\n", image.Byte(Region::kSoftwareMajor),
                                image.Byte(Region::kSoftwareMinor));
   ctx.out << QString::asprintf("Hardware version: %d\n", image.Byte(Region::kHardwareVersion));
@@ -67,7 +61,7 @@ int CliInfo(CliContext &ctx) {
     else
       ctx.out << QString("Machine %1 trigger module: %2 version %3\n")
                      .arg(m)
-                     .arg(name, TriggerModuleVersion(image, m));
+                     .arg(name, PrintableText(TriggerModuleVersion(image, m)));
   }
   return 0;
 }

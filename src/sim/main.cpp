@@ -10,12 +10,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include "image/ImageFile.h"
+#include "sim/lib/HayesModem.h"
 #include "sim/lib/MainUnit.h"
 
 namespace {
@@ -25,14 +27,56 @@ void OnSignal(int) { stopRequested = 1; }
 bool Share(const QCommandLineParser &p, const QString &name, double &out) {
   if (!p.isSet(name)) return true;
   bool ok = false;
-  double v = p.value(name).toDouble(&ok);
-  if (v > 1 && v <= 100) v /= 100.0;  // percent
+  QString text = p.value(name).trimmed();
+  const bool percent = text.endsWith('%');
+  if (percent) text.chop(1);
+  double v = text.toDouble(&ok);
+  if (percent || (v > 1 && v <= 100)) v /= 100.0;  // a percentage
   if (!ok || v < 0 || v > 1) {
-    std::fprintf(stderr, "kt750-sim: --%s takes a share from 0 to 1 (or a percentage)\n", qPrintable(name));
+    std::fprintf(stderr, "kt750-sim: --%s: '%s' is not a share from 0 to 1 or a percentage (10%%)\n",
+                 qPrintable(name), qPrintable(p.value(name)));
     return false;
   }
   out = v;
   return true;
+}
+// What the modem and the main unit did about calls, printed on standard
+// error as it happens.
+struct ModemEvents {
+  int calls = 0, connected = 0, escapes = 0, hangUps = 0, drops = 0, requests = 0;
+  bool carrier = false;
+};
+
+void Report(const char *text) {
+  std::fprintf(stderr, "kt750-sim: %s\n", text);
+  std::fflush(stderr);
+}
+
+void ReportModemEvents(const HayesModem &modem, const MainUnit &unit, ModemEvents &seen) {
+  if (modem.Calls() != seen.calls) {
+    seen.calls = modem.Calls();
+    std::fprintf(stderr, "kt750-sim: modem dials %s\n", modem.DialledNumber().constData());
+  }
+  if (unit.HangUpRequests() != seen.requests) {
+    seen.requests = unit.HangUpRequests();
+    Report("main unit received ModemHangUp");
+  }
+  if (modem.Escapes() != seen.escapes) {
+    seen.escapes = modem.Escapes();
+    Report("modem escaped to command mode (+++)");
+  }
+  if (modem.HangUps() != seen.hangUps) {
+    seen.hangUps = modem.HangUps();
+    Report("modem hung up (ATH)");
+  }
+  if (modem.RemoteDrops() != seen.drops) {
+    seen.drops = modem.RemoteDrops();
+    Report("main unit dropped the line");
+  }
+  if (modem.Carrier() != seen.carrier) {
+    seen.carrier = modem.Carrier();
+    Report(seen.carrier ? "modem connected" : "modem carrier lost");
+  }
 }
 }  // namespace
 
@@ -43,21 +87,36 @@ int main(int argc, char **argv) {
   p.addHelpOption();
   p.addOption({"link", "Also make PATH a symbolic link to the terminal.", "PATH"});
   p.addOption({"image", "Start with the memory of this image file.", "FILE"});
-  p.addOption({"drop", "Drop this share of the replies (0..1 or %).", "SHARE"});
+  p.addOption({"drop", "Drop this share of the replies (0..1, or a percentage such as 10%).", "SHARE"});
   p.addOption({"corrupt", "Corrupt this share of the replies.", "SHARE"});
   p.addOption({"delay", "Delay this share of the replies.", "SHARE"});
   p.addOption({"delay-ms", "How long a delayed reply waits (default 800).", "MS"});
   p.addOption({"nak-writes", "Refuse every block write with NAK."});
+  p.addOption({"double-ack", "Send every ACK twice."});
   p.addOption({"silent", "Answer nothing at all."});
   p.addOption({"seed", "Seed of the fault switches' random numbers.", "N"});
+  p.addOption({"modem", "Put a Hayes modem in front of the main unit (dial it with ATDT)."});
+  p.addOption({"modem-no-carrier", "The modem's calls fail with NO CARRIER (implies --modem)."});
+  p.addOption({"modem-silent", "The modem answers nothing (implies --modem)."});
+  p.addOption({"ring-ms", "Time from dialling to the answer (default 2000).", "MS"});
+  p.addOption({"trace", "Print every command received (and the modem's AT commands) on standard error."});
   p.process(app);
 
   MainUnit unit;
   if (!Share(p, "drop", unit.faults.drop) || !Share(p, "corrupt", unit.faults.corrupt) ||
       !Share(p, "delay", unit.faults.delay))
     return 2;
-  if (p.isSet("delay-ms")) unit.faults.delayMs = p.value("delay-ms").toInt();
+  if (p.isSet("delay-ms")) {
+    bool ok = false;
+    unit.faults.delayMs = p.value("delay-ms").toInt(&ok);
+    if (!ok || unit.faults.delayMs < 0) {
+      std::fprintf(stderr, "kt750-sim: --delay-ms: '%s' is not a number of milliseconds\n",
+                   qPrintable(p.value("delay-ms")));
+      return 2;
+    }
+  }
   unit.faults.nakWrites = p.isSet("nak-writes");
+  unit.faults.doubleAck = p.isSet("double-ack");
   unit.faults.silent = p.isSet("silent");
   if (p.isSet("seed")) unit.Seed(p.value("seed").toUInt());
   if (p.isSet("image")) {
@@ -66,6 +125,33 @@ int main(int argc, char **argv) {
       std::fprintf(stderr, "kt750-sim: %s\n", qPrintable(error.isEmpty() ? ImageFile::kInvalidSize : error));
       return 2;
     }
+  }
+
+  std::unique_ptr<HayesModem> modem;
+  if (p.isSet("modem") || p.isSet("modem-no-carrier") || p.isSet("modem-silent")) {
+    modem = std::make_unique<HayesModem>(unit);
+    if (p.isSet("modem-no-carrier")) modem->options.answer = ModemAnswer::NoCarrier;
+    if (p.isSet("modem-silent")) modem->options.answer = ModemAnswer::Silent;
+    if (p.isSet("ring-ms")) {
+      bool ok = false;
+      modem->options.ringMs = p.value("ring-ms").toInt(&ok);
+      if (!ok || modem->options.ringMs < 0) {
+        std::fprintf(stderr, "kt750-sim: --ring-ms takes milliseconds\n");
+        return 2;
+      }
+    }
+  }
+
+  if (p.isSet("trace")) {
+    unit.onCommand = [](const QByteArray &payload) {
+      std::fprintf(stderr, "> %s\n", payload.toHex(' ').constData());
+      std::fflush(stderr);
+    };
+    if (modem)
+      modem->onCommandLine = [](const QByteArray &line) {
+        std::fprintf(stderr, "modem> %s\n", line.constData());
+        std::fflush(stderr);
+      };
   }
 
   const int master = posix_openpt(O_RDWR | O_NOCTTY);
@@ -109,9 +195,10 @@ int main(int argc, char **argv) {
   std::signal(SIGHUP, OnSignal);
   QElapsedTimer clock;
   clock.start();
+  ModemEvents seen;
   QByteArray unsent;
   while (!stopRequested) {
-    const qint64 due = unit.NextDue();
+    const qint64 due = modem ? modem->NextDue() : unit.NextDue();
     int wait = 10;
     if (due >= 0) wait = int(std::max<qint64>(0, std::min<qint64>(wait, due - clock.elapsed())));
     pollfd pfd{master, POLLIN, 0};
@@ -121,10 +208,21 @@ int main(int argc, char **argv) {
     if (r > 0 && (pfd.revents & POLLIN)) {
       std::uint8_t buf[512];
       const ssize_t n = read(master, buf, sizeof buf);
-      if (n > 0) unit.Receive(buf, int(n));
+      if (n > 0) {
+        if (modem)
+          modem->Receive(buf, int(n));
+        else
+          unit.Receive(buf, int(n));
+      }
     }
-    unit.Advance(clock.elapsed());
-    unsent += unit.TakeOutput();
+    if (modem) {
+      modem->Advance(clock.elapsed());
+      unsent += modem->TakeOutput();
+      ReportModemEvents(*modem, unit, seen);
+    } else {
+      unit.Advance(clock.elapsed());
+      unsent += unit.TakeOutput();
+    }
     if (!unsent.isEmpty()) {
       const ssize_t n = write(master, unsent.constData(), size_t(unsent.size()));
       if (n > 0) unsent.remove(0, int(n));

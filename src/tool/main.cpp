@@ -1,11 +1,54 @@
 #include <QApplication>
+#include <QCommandLineParser>
+#include <QRegularExpression>
+#include <cstdio>
 
 #include "tool/app/MainForm.h"
+#include "tool/system/SystemWindows.h"
+
+namespace {
+void DescribeOptions(QCommandLineParser &parser) {
+  parser.setApplicationDescription(
+      "The KT750 configuration and service tool.\n"
+      "Settings are read from and written to KT750.ini in the working directory.");
+  parser.addOption(QCommandLineOption({"h", "help"}, "Show this help."));
+  parser.addOption(QCommandLineOption({"v", "version"}, "Print the version."));
+  parser.addOption(QCommandLineOption("simulator", "Start on the built-in controller instead of a serial port."));
+}
+}  // namespace
 
 int main(int argc, char **argv) {
+  // --help and --version are answered before the window system is opened, so
+  // they work without a display.
+  QStringList raw;
+  for (int i = 0; i < argc; ++i) raw << QString::fromLocal8Bit(argv[i]);
+  {
+    QCommandLineParser early;
+    DescribeOptions(early);
+    early.parse(raw);  // options of Qt itself are still in the list here
+    if (early.isSet("help")) {
+      QString text = early.helpText();
+      text.replace(QRegularExpression("^Usage: \\S+"), "Usage: kt750-tool");
+      std::fputs(qPrintable(text), stdout);
+      return 0;
+    }
+    if (early.isSet("version")) {
+      std::printf("kt750-tool %s\n", KT750_VERSION);
+      return 0;
+    }
+  }
+
   QApplication app(argc, argv);
   QApplication::setApplicationName("kt750-tool");
+  QCommandLineParser parser;
+  DescribeOptions(parser);
+  if (!parser.parse(QApplication::arguments())) {
+    std::fprintf(stderr, "kt750-tool: %s\nTry 'kt750-tool --help'.\n", qPrintable(parser.errorText()));
+    return 2;
+  }
+
   TMainForm form;
   form.show();
+  StartLogonTimer(&form);
   return app.exec();
 }

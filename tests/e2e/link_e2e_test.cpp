@@ -99,6 +99,10 @@ TEST(LinkEndToEnd, ReadWriteReadOverAPseudoTerminal) {
   r = Kt750({"read", "--port", sim.Device(), "-o", b}, dir.path());
   ASSERT_EQ(r.code, 0) << r.err.toStdString();
   EXPECT_EQ(Contents(a), Contents(b));
+  // b exists now: a second read replaces it only with --force.
+  r = Kt750({"read", "--port", sim.Device(), "-o", b}, dir.path());
+  EXPECT_EQ(r.code, 2);
+  EXPECT_TRUE(r.err.startsWith(b + ": File exists")) << r.err.toStdString();
 
   // Machine data only, without verification.
   image.SetByte(Region::MachineOffset(1) + 10, 0x33);
@@ -108,7 +112,7 @@ TEST(LinkEndToEnd, ReadWriteReadOverAPseudoTerminal) {
   r = Kt750({"write", "--port", sim.Device(), a, "--machines", "--no-verify"}, dir.path());
   ASSERT_EQ(r.code, 0) << r.err.toStdString();
   EXPECT_FALSE(r.err.contains("Verify"));
-  ASSERT_EQ(Kt750({"read", "--port", sim.Device(), "-o", b}, dir.path()).code, 0);
+  ASSERT_EQ(Kt750({"read", "--port", sim.Device(), "-o", b, "--force"}, dir.path()).code, 0);
   ControllerImage back;
   ASSERT_EQ(ReadImageFile(b, back, nullptr), ImageReadStatus::Ok);
   EXPECT_EQ(back.Byte(Region::MachineOffset(1) + 10), 0x33);
@@ -142,7 +146,7 @@ TEST(LinkEndToEnd, FailedTransfersLeaveFilesAndSayWhy) {
   }
   Simulator silent({"--silent"});
   ASSERT_FALSE(silent.Device().isEmpty());
-  CliRun r = Kt750({"read", "--port", silent.Device(), "-o", out, "--timeout", "40"}, dir.path());
+  CliRun r = Kt750({"read", "--port", silent.Device(), "-o", out, "--force", "--timeout", "40"}, dir.path());
   EXPECT_EQ(r.code, 1);
   EXPECT_TRUE(r.err.contains("Timeout: No response from MainUnit.")) << r.err.toStdString();
   EXPECT_EQ(Contents(out), QByteArray("previous contents"));
@@ -155,7 +159,7 @@ TEST(LinkEndToEnd, FailedTransfersLeaveFilesAndSayWhy) {
   EXPECT_EQ(r.code, 1);
   EXPECT_TRUE(r.err.endsWith("Data error!\n")) << r.err.toStdString();
 
-  r = Kt750({"read", "--port", dir.filePath("no-such-device"), "-o", out}, dir.path());
+  r = Kt750({"read", "--port", dir.filePath("no-such-device"), "-o", out, "--force"}, dir.path());
   EXPECT_EQ(r.code, 1);
   EXPECT_TRUE(r.err.contains("no-such-device")) << r.err.toStdString();
   EXPECT_EQ(Kt750({"read", "-o", out}, dir.path()).code, 2);

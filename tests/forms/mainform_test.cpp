@@ -125,9 +125,15 @@ TEST_F(MainFormTest, LoadTakesAFileAfterTheChecks) {
   EXPECT_EQ(prompter.openDialogs[0].title, "Load Nordvask Level program.");
   EXPECT_EQ(prompter.openDialogs[0].filter, "KT750 Program (*.kt7)|*.kt7|Any file (*.*)|*.*");
   EXPECT_EQ(prompter.openDialogs[0].defaultExtension, ".kt7");
-  EXPECT_EQ(prompter.shown.size(), 49u);
+  // 49 integrity messages, then the system setup editor shows the image and
+  // finds its Miele keyboard texts unsealed.
+  ASSERT_EQ(prompter.shown.size(), 50u);
   EXPECT_EQ(prompter.shown[0].text, "System setup: Checksum error");
   EXPECT_EQ(prompter.shown[0].icon, Prompter::Icon::Error);
+  EXPECT_EQ(prompter.shown[49].text, "Checksum error:\nMiele keyboard text.");
+  EXPECT_EQ(prompter.shown[49].icon, Prompter::Icon::Warning);
+  // Enter held through the messages would have pressed Abort at the first.
+  for (const ScriptedPrompter::Shown &s : prompter.shown) EXPECT_EQ(s.defaultButton, Prompter::Abort) << s.text.toStdString();
   EXPECT_EQ(form->Work().Image, headerOnly);
   EXPECT_EQ(form->windowTitle(), "Nordvask - zero.kt7");
   EXPECT_EQ(form->Work().CurrentFile, path);
@@ -186,6 +192,7 @@ TEST_F(MainFormTest, LoadAcceptsALongerFileAndAsksAboutUnsavedData) {
   prompter.Answer(Prompter::Abort);
   form->LoadBtnClick();
   EXPECT_EQ(prompter.Texts(), QStringList{"The program contains unsaved data!"});
+  EXPECT_EQ(prompter.shown[0].defaultButton, Prompter::Abort);  // Enter keeps the edits
   EXPECT_TRUE(prompter.openDialogs.empty());
   EXPECT_TRUE(form->Work().Modified);
   // Ignore goes on.
@@ -248,6 +255,7 @@ TEST_F(MainFormTest, CloseQueryNeverRefusesAndWritesSettings) {
         << c.name;
     if (c.modified) {
       EXPECT_EQ(prompter.shown[0].buttons, Prompter::Yes | Prompter::No);
+      EXPECT_EQ(prompter.shown[0].defaultButton, Prompter::Yes);  // Enter saves
     }
     EXPECT_EQ(prompter.saveDialogs.size(), c.saveDialog ? 1u : 0u) << c.name;
     EXPECT_EQ(ReadSettings(dir_.filePath("KT750.ini")).userName, "Eva") << c.name;

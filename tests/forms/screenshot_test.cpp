@@ -1,6 +1,6 @@
-// Every page of the main window is laid out with no clipped caption. With
-// KT750_SCREENSHOT_DIR set (scripts/screenshot does so under Xvfb) each page
-// is also written there as a PNG.
+// Every page of the main window and of the tool windows is laid out with no
+// clipped caption. With KT750_SCREENSHOT_DIR set (scripts/screenshot does so
+// under Xvfb) each page is also written there as a PNG.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -17,6 +17,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 
+#include "LayoutCheck.h"
 #include "support/ScriptedPrompter.h"
 #include "editing/MachineRecord.h"
 #include "tool/app/MainForm.h"
@@ -25,48 +26,9 @@
 #include "sim/lib/MainUnit.h"
 #include "tool/logs/DataLogForm.h"
 #include "tool/logs/ErrorLogForm.h"
-
-namespace {
-QStringList ClippedCaptions(QWidget *root) {
-  QStringList clipped;
-  for (QWidget *w : root->findChildren<QWidget *>()) {
-    if (!w->isVisibleTo(root) || !w->isVisible()) continue;
-    const QString name = w->objectName().isEmpty() ? w->metaObject()->className() : w->objectName();
-    if (auto *l = qobject_cast<QLabel *>(w)) {
-      if (!l->text().isEmpty() && l->width() < l->sizeHint().width())
-        clipped << QString("%1 '%2' %3 < %4").arg(name, l->text()).arg(l->width()).arg(l->sizeHint().width());
-    } else if (auto *b = qobject_cast<QAbstractButton *>(w)) {
-      // Push buttons ask for a generous minimum width; the caption itself must fit.
-      const int need = qobject_cast<QPushButton *>(w) ? b->fontMetrics().horizontalAdvance(b->text()) + 10
-                                                      : b->sizeHint().width();
-      if (!b->text().isEmpty() && b->width() < need)
-        clipped << QString("%1 '%2' %3 < %4").arg(name, b->text()).arg(b->width()).arg(need);
-    } else if (auto *g = qobject_cast<QGroupBox *>(w)) {
-      const int need = g->fontMetrics().horizontalAdvance(g->title()) + 16;
-      if (g->width() < need) clipped << QString("%1 '%2' %3 < %4").arg(name, g->title()).arg(g->width()).arg(need);
-    } else if (auto *c = qobject_cast<QComboBox *>(w)) {
-      for (int i = 0; i < c->count(); ++i) {
-        const int need = c->fontMetrics().horizontalAdvance(c->itemText(i)) + 30;
-        if (c->width() < need)
-          clipped << QString("%1 '%2' %3 < %4").arg(name, c->itemText(i)).arg(c->width()).arg(need);
-      }
-    } else if (auto *e = qobject_cast<QLineEdit *>(w)) {
-      const int need = e->fontMetrics().horizontalAdvance(QString(e->maxLength() <= 5 ? e->maxLength() : 0, '0'));
-      if (e->width() < need + 8) clipped << QString("%1 %2 < %3").arg(name).arg(e->width()).arg(need + 8);
-    } else if (auto *v = qobject_cast<TVerticalTextImage *>(w)) {
-      const QFontMetrics fm(TVerticalTextImage::VerticalFont());
-      for (const QString &n : v->Names())
-        if (fm.horizontalAdvance(n) > v->height() - 2) clipped << QString("heading '%1'").arg(n);
-    } else if (auto *t = qobject_cast<QTabBar *>(w)) {
-      for (int i = 0; i < t->count(); ++i) {
-        const int need = t->fontMetrics().horizontalAdvance(t->tabText(i));
-        if (t->tabRect(i).width() < need + 8) clipped << QString("tab '%1'").arg(t->tabText(i));
-      }
-    }
-  }
-  return clipped;
-}
-}  // namespace
+#include "tool/system/AboutForm.h"
+#include "tool/system/LoginForm.h"
+#include "tool/system/SystemForm.h"
 
 TEST(MainWindowLayout, EveryPageShowsItsCaptionsUnclipped) {
   ScriptedPrompter prompter;
@@ -139,6 +101,9 @@ void ReadFromSimulator(TMainForm &form) {
   form.Work().ReplaceImage(image, QString());
   form.Work().SetAccessLevel(AccessSuperUser, "Service");
 }
+
+// The same for a window the test has shown and laid out itself.
+void CheckWindow(QWidget *w, const QString &file) { CheckToolWindow(w, file + ".png"); }
 }  // namespace
 
 TEST(MainWindowLayout, DataLogViewWithItsChart) {
@@ -183,4 +148,49 @@ TEST(MainWindowLayout, ErrorLogView) {
     CheckToolWindow(view, "errorlog-state.png");
   }
   view->close();
+}
+
+TEST(ToolWindowLayout, SystemSetupLoginAndAboutShowTheirCaptionsUnclipped) {
+  ScriptedPrompter prompter;
+  TMainForm form(&prompter);
+  // A commissioned controller's image with long texts in every field.
+  ControllerImage image;
+  MainUnit::FillDefaultMemory(image, QDate(2026, 12, 7));
+  image.SetText(Region::kPumpNameBlock, 20, "Hovedvask Sæbe 1", 16);
+  image.SealBlock(Region::kPumpNameBlock, Region::kPumpNameBlockSize);
+  form.Work().ReplaceImage(image, QString());
+  QApplication::processEvents();
+
+  auto *system = form.findChild<TSystemForm *>();
+  ASSERT_NE(system, nullptr);
+  system->findChild<QLineEdit *>("SMSText11")->setText(QString(50, 'W'));
+  system->findChild<QLineEdit *>("SMSNumber42")->setText("+45123456789012");
+  system->findChild<QLineEdit *>("SMSServiceCenter")->setText("+4512345678901");
+  system->show();
+  auto *pages = system->findChild<QTabWidget *>("SystemPageControl");
+  ASSERT_NE(pages, nullptr);
+  for (int i = 0; i < pages->count(); ++i) {
+    pages->setCurrentIndex(i);
+    SCOPED_TRACE(pages->tabText(i).toStdString());
+    CheckWindow(system, QString("system-%1-%2").arg(i + 1).arg(pages->widget(i)->objectName()));
+  }
+  system->close();
+
+  auto *login = form.findChild<TLoginForm *>();
+  ASSERT_NE(login, nullptr);
+  login->Prepare();
+  login->UserNameEdit->setText("QZ8+");
+  login->PassWordEdit->setText("BCNRSWX3");
+  login->OKBtnClick();  // generator mode: the widest the window gets
+  login->UserNameEdit->setText("WWWWWW");
+  login->show();
+  CheckWindow(login, "login");
+  login->OKBtnClick();
+
+  auto *about = form.findChild<TAboutForm *>();
+  ASSERT_NE(about, nullptr);
+  about->FormActivate();
+  about->show();
+  CheckWindow(about, "about");
+  about->close();
 }

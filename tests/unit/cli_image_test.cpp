@@ -3,27 +3,13 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <random>
+#include <sys/stat.h>
 
-#include "cli/Cli.h"
+#include "CliRun.h"
 #include "editing/MachineRecord.h"
 #include "image/ImageFile.h"
 
-namespace {
-struct CliRun {
-  int code;
-  QString out;
-  QString err;
-};
-
-CliRun Cli(const QStringList &args) {
-  QString out, err;
-  QTextStream o(&out), e(&err);
-  const int code = RunCli(args, o, e);
-  o.flush();
-  e.flush();
-  return {code, out, err};
-}
-}  // namespace
 
 TEST(CliImage, NewThenCheckPasses) {
   QTemporaryDir dir;
@@ -69,7 +55,7 @@ TEST(CliImage, UnreadableOrShortFilesExitTwo) {
   f.close();
   r = Cli({"check", f.fileName()});
   EXPECT_EQ(r.code, 2);
-  EXPECT_EQ(r.err, "Invalid file size!\n");
+  EXPECT_EQ(r.err, f.fileName() + ": Invalid file size!\n");
   EXPECT_EQ(Cli({"info", f.fileName()}).code, 2);
   EXPECT_EQ(Cli({"check"}).code, 2);
   EXPECT_EQ(Cli({"bogus"}).code, 2);
@@ -97,4 +83,107 @@ TEST(CliImage, InfoPrintsTheHeader) {
                                "Machine 1 trigger module: ZQR621 version 2.1\n"
                                "Machine 2 trigger module: none\n"))
       << r.out.toStdString();
+}
+
+namespace {
+QByteArray Contents(const QString &path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QString WriteBytes(const QString &path, const QByteArray &bytes) {
+  QFile f(path);
+  EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(bytes);
+  return path;
+}
+
+QByteArray RandomBytes(int size, unsigned seed) {
+  std::mt19937 random(seed);
+  QByteArray bytes(size, 0);
+  for (char &b : bytes) b = char(random());
+  return bytes;
+}
+}  // namespace
+
+TEST(CliImage, NewAndReadKeepAnExistingFileUnlessForced) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("x.kt7");
+  ASSERT_EQ(Cli({"new", path}).code, 0);
+  WriteBytes(path, "a backup");
+  CliRun r = Cli({"new", path});
+  EXPECT_EQ(r.code, 2);
+  EXPECT_EQ(r.err, path + ": File exists (--force replaces it)\n");
+  // read refuses before it opens the port (the device does not exist).
+  r = Cli({"read", "--port", dir.filePath("ttyNone"), "-o", path});
+  EXPECT_EQ(r.code, 2);
+  EXPECT_EQ(r.err, path + ": File exists (--force replaces it)\n");
+  EXPECT_EQ(Contents(path), "a backup");
+  EXPECT_EQ(Cli({"new", "--force", path}).code, 0);
+  EXPECT_EQ(Contents(path).size(), 36864);
+}
+
+TEST(CliImage, ReadChecksTheOutputBeforeItTalksToTheController) {
+  QTemporaryDir dir;
+  for (const QString &output : {dir.filePath("no/such/dir/x.kt7"), dir.path(), QString("/dev/null")}) {
+    const CliRun r = Cli({"read", "--port", dir.filePath("ttyNone"), "-o", output, "--force"});
+    EXPECT_EQ(r.code, 2) << output.toStdString();
+    EXPECT_TRUE(r.err.startsWith(output + ": ")) << r.err.toStdString();
+    EXPECT_FALSE(r.err.contains("ttyNone")) << r.err.toStdString();
+  }
+}
+
+TEST(CliImage, WriteRefusesAnImageThatFailsItsChecks) {
+  QTemporaryDir dir;
+  const QString random = WriteBytes(dir.filePath("random.kt7"), RandomBytes(36864, 1));
+  // Nothing is opened: the device named does not exist and is never mentioned.
+  CliRun r = Cli({"write", "--port", dir.filePath("ttyNone"), random});
+  EXPECT_EQ(r.code, 1);
+  QStringList lines = r.err.split('\n', Qt::SkipEmptyParts);
+  ASSERT_GE(lines.size(), 2);
+  EXPECT_EQ(lines.first(), "Unknown header information");
+  EXPECT_EQ(lines.last(), random + ": the image fails its checks; nothing was sent (--force writes it anyway)");
+  EXPECT_FALSE(r.err.contains("ttyNone"));
+  EXPECT_FALSE(r.err.contains("Completed"));
+
+  // One program that draws a "Check all Programs" warning, integrity intact.
+  const QString path = dir.filePath("x.kt7");
+  ASSERT_EQ(Cli({"new", path}).code, 0);
+  ControllerImage image;
+  ASSERT_EQ(ReadImageFile(path, image, nullptr), ImageReadStatus::Ok);
+  ProgramStep step;
+  step.low = step.mid = step.high = 10;  // a volume without a trigger or a pump
+  MachineRecord(image, 2).SetStep(1, 1, step);
+  MachineRecord(image, 2).SealProgram(1);
+  ASSERT_TRUE(WriteImageFile(path, image, nullptr));
+  const CliRun check = Cli({"check", path});
+  ASSERT_EQ(check.code, 0) << check.out.toStdString();
+  r = Cli({"write", "--port", dir.filePath("ttyNone"), path});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_TRUE(r.err.startsWith("Machine 2, program Color, Step 1: ")) << r.err.toStdString();
+
+}
+
+TEST(CliImage, InfoEscapesControlCharacters) {
+  QTemporaryDir dir;
+  ControllerImage image;
+  image.SetText(Region::kSerialNumber, 8, "\x1b[2J\a\\K", 7);
+  const QString path = dir.filePath("i.kt7");
+  ASSERT_TRUE(WriteImageFile(path, image, nullptr));
+  const CliRun r = Cli({"info", path});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_TRUE(r.out.startsWith("Serial number: \\x1B[2J\\x07\\\\K\n")) << r.out.toStdString();
+}
+
+TEST(CliImage, ImageCommandsRefuseFifosAtOnce) {
+  QTemporaryDir dir;
+  const QString fifo = dir.filePath("fifo.kt7");
+  ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  for (const char *command : {"check", "info"}) {
+    const CliRun r = Cli({command, fifo});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.err, fifo + ": Not a regular file\n");
+  }
+  EXPECT_EQ(Cli({"write", "--port", "sim", fifo}).code, 2);
+  EXPECT_EQ(Cli({"new", "--force", fifo}).code, 2);
 }

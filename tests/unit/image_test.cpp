@@ -4,6 +4,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <cstring>
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "image/ControllerImage.h"
 #include "image/Cp1252.h"
@@ -184,7 +189,7 @@ TEST_F(ImageFileTest, ReadSizeRules) {
   ControllerImage untouched;
   EXPECT_EQ(ReadImageFile(Write("short.kt7", bytes.left(36863)), untouched, &error),
             ImageReadStatus::TooShort);
-  EXPECT_EQ(error, "Invalid file size!");
+  EXPECT_EQ(error, dir.filePath("short.kt7") + ": Invalid file size!");
   EXPECT_EQ(untouched, ControllerImage());
   EXPECT_EQ(ReadImageFile(Write("empty.kt7", QByteArray()), untouched, &error), ImageReadStatus::TooShort);
   // A missing file carries the system's reason.
@@ -205,4 +210,82 @@ TEST_F(ImageFileTest, WriteIsByteForByteAndReportsFailures) {
   // A target inside a missing directory fails with a reason.
   EXPECT_FALSE(WriteImageFile(dir.filePath("no/such/dir/b.kt7"), image, &error));
   EXPECT_FALSE(error.isEmpty());
+}
+
+TEST_F(ImageFileTest, ReadsAndWritesOnlyRegularFiles) {
+  // A FIFO would block the open forever; a device or a directory is no image.
+  const QString fifo = dir.filePath("fifo");
+  ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  ControllerImage image = NewImageBytes();
+  for (const QString &path : {fifo, QString("/dev/null"), dir.path()}) {
+    QString error;
+    ControllerImage untouched;
+    EXPECT_EQ(ReadImageFile(path, untouched, &error), ImageReadStatus::CannotRead) << path.toStdString();
+    EXPECT_EQ(error, path + ": Not a regular file");
+    EXPECT_FALSE(WriteImageFile(path, image, &error));
+    EXPECT_EQ(error, path + ": Not a regular file");
+    EXPECT_FALSE(CanWriteFile(path, &error));
+  }
+  QString error;
+  EXPECT_TRUE(CanWriteFile(dir.filePath("new.kt7"), &error));
+  EXPECT_FALSE(CanWriteFile(dir.filePath("no/such/dir/b.kt7"), &error));
+  EXPECT_TRUE(error.startsWith(dir.filePath("no/such/dir/b.kt7") + ": ")) << error.toStdString();
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 0);  // the probes leave nothing behind
+}
+
+// A full disk, stood in for by a file size limit: the save fails with the
+// system's reason, the previous file keeps its bytes and no temporary file stays.
+TEST_F(ImageFileTest, FullDiskKeepsThePreviousFileAndGivesTheReason) {
+  const QString path = Write("a.kt7", QByteArray("previous"));
+  ControllerImage image = NewImageBytes();
+  QString error;
+  auto *previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  for (rlim_t limit : {rlim_t(0), rlim_t(1000), rlim_t(36000)}) {
+    rlimit small = saved;
+    small.rlim_cur = limit;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool written = WriteImageFile(path, image, &error);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    EXPECT_FALSE(written) << limit;
+    EXPECT_EQ(error, path + ": File too large") << limit;
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("previous"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"a.kt7"});
+  }
+  std::signal(SIGXFSZ, previousHandler);
+}
+
+// A directory that takes no new file (so no temporary file and no rename)
+// with a writable file in it: the file is written in place.
+TEST_F(ImageFileTest, ReadOnlyDirectoryWithAWritableFileIsWrittenInPlace) {
+  const QString path = Write("a.kt7", QByteArray(50000, 'x'));
+  ASSERT_EQ(chmod(QFile::encodeName(path).constData(), 0666), 0);
+  ASSERT_EQ(chmod(QFile::encodeName(dir.path()).constData(), 0555), 0);
+  ControllerImage image = NewImageBytes();
+  image.SetByte(0x1234, 0x5A);
+  const auto write = [&] {
+    QString error;
+    return WriteImageFile(path, image, &error) && !CanWriteFile(dir.filePath("other.kt7"), &error) &&
+           CanWriteFile(path, &error);
+  };
+  bool written = false;
+  if (geteuid() != 0) {
+    written = write();
+  } else {
+    // Root writes into any directory: run the save as an ordinary user.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) _exit(setgid(65534) == 0 && setuid(65534) == 0 && write() ? 0 : 1);
+    int status = 0;
+    waitpid(child, &status, 0);
+    written = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+  chmod(QFile::encodeName(dir.path()).constData(), 0700);
+  EXPECT_TRUE(written);
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), QByteArray(reinterpret_cast<const char *>(image.data()), ControllerImage::kSize));
 }

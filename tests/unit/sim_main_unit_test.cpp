@@ -90,18 +90,21 @@ TEST_F(SimHarness, ClockReadSetAndAcknowledgements) {
 TEST_F(SimHarness, FlowCounterRisesWhilePumpRuns) {
   ASSERT_TRUE(link.ClaimPort(PortUserIOTest));
   std::uint8_t outputs[13] = {};
-  outputs[1] = 0x01;  // byte 2 of SetOutputs: pump 1
+  outputs[1] = 0x41;  // byte 2 of SetOutputs: pump 1 and the by-pass
   Send(SetOutputsPayload(outputs));
-  Run(1);
+  Run(MainUnit::kIoAnswerMs);
   QByteArray s = OnlyFrame(ioTest);
   ASSERT_EQ(s.size(), 14);  // the long status form: 15 bytes with the checksum
   EXPECT_EQ(std::uint8_t(s[2]) & 0x1F, 0x01);
-  Run(2000);
+  Run(3000 - MainUnit::kIoAnswerMs);
   Send(ReadStatusPayload());
-  Run(1);
+  Run(MainUnit::kIoAnswerMs);
   s = OnlyFrame(ioTest);
+  // 3 s of pump 1 less its start delay, at FlowMeterCount 102 pulses per 100 ml.
+  const Plant::Pump &pump = unit.plant().pumps[0];
+  const double ml = (3.0 + MainUnit::kIoAnswerMs / 1000.0 - pump.startDelay) * 100 / pump.secondsPer100ml;
   const int counter = (std::uint8_t(s[10]) << 8) | std::uint8_t(s[11]);
-  EXPECT_NEAR(counter, 2 * MainUnit::kFlowPulsesPerSecond, 2);
+  EXPECT_NEAR(counter, ml * 10.2, 1.0);
   Send(ResetFlowCounterPayload());
   std::uint8_t off[13] = {};
   Send(SetOutputsPayload(off));

@@ -9,16 +9,27 @@ constexpr const char *kFilter = "KT750 Program (*.kt7)|*.kt7|Any file (*.*)|*.*"
 constexpr const char *kLoadTitle = "Load Nordvask Level program.";
 constexpr const char *kSaveTitle = "Save Nordvask Level program";
 constexpr const char *kInvalidSize = "Invalid file size!";
+constexpr const char *kNotRegularFile = "Not a regular file";
 }  // namespace ImageFile
 
 enum class ImageReadStatus { Ok, CannotRead, TooShort };
 
 // Reads the first 36,864 bytes of a file into `out` (untouched unless Ok).
-// On CannotRead, `error` carries the system's reason.
+// Anything but a regular file (a FIFO, a device, a directory) is refused
+// before it is opened, so a read never blocks. On failure `error` names the
+// file: "PATH: reason" with the system's reason, or "PATH: Invalid file size!".
 ImageReadStatus ReadImageFile(const QString &path, ControllerImage &out, QString *error);
 // Writes the image to a temporary file beside `path` and renames it over
 // `path`, so a failed save leaves the previous file as it was.
 bool WriteImageFile(const QString &path, const ControllerImage &image, QString *error);
 
-// Writes bytes atomically (temporary file, then rename).
+// Writes bytes through a temporary file and a rename. Where the directory
+// does not let a temporary file be made but the file itself is writable, the
+// file is overwritten in place instead (its previous bytes are put back when
+// that write fails). `error` is "PATH: reason" with the system's reason.
 bool WriteFileAtomically(const QString &path, const QByteArray &bytes, QString *error);
+
+// True when WriteFileAtomically could write `path` now: it is not something
+// other than a regular file, and a temporary file can be made beside it (or
+// the file can be overwritten in place). Nothing is left behind.
+bool CanWriteFile(const QString &path, QString *error);

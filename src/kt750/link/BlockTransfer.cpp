@@ -240,6 +240,14 @@ void BlockTransfer::HandleReplyFrame(const std::uint8_t *bytes, int n) {
 
 void BlockTransfer::HandleAck() {
   if (TransferState == TransferIdle) return;
+  // The controller acknowledges a frame once it has all of it: an ACK that
+  // comes while the frame is still leaving the port belongs to an earlier
+  // one (a line that repeats acknowledgements) and acknowledges nothing.
+  // The outstanding frame stays guarded by its timeout.
+  if (fx_.OutputPending()) {
+    Log("Ignore ACK, frame not sent yet\n");
+    return;
+  }
   fx_.StopTimeout();
   if (ReadingState(TransferState)) {
     SendCurrent();
@@ -265,6 +273,14 @@ void BlockTransfer::HandleNak() {
   if (TransferState == TransferIdle) return;
   fx_.StopTimeout();
   End(TransferText::kDataError);
+}
+
+void BlockTransfer::ConnectionLost() {
+  if (TransferState == TransferIdle) return;
+  fx_.StopTimeout();
+  TransferState = TransferIdle;
+  Log(QString(TransferText::kConnectionLost) + "\n");
+  fx_.Fail(TransferText::kConnectionLost);
 }
 
 void BlockTransfer::Timeout() {

@@ -40,11 +40,17 @@ CommandExchange::Result CommandExchange::Send(const QByteArray &payload, int tim
   }
   done_ = false;
   result_ = Result();
+  later_.clear();
   link_.SendFrame(payload);
   return Wait(timeoutMs);
 }
 
 CommandExchange::Result CommandExchange::Wait(int timeoutMs) {
+  if (!done_ && !later_.empty()) {
+    Result r = later_.front();
+    later_.pop_front();
+    return r;
+  }
   if (!done_) {
     timeout_.start(timeoutMs);
     QEventLoop loop;
@@ -67,10 +73,27 @@ void CommandExchange::Finish(Outcome outcome) {
 }
 
 void CommandExchange::HandleReplyFrame(const std::uint8_t *bytes, int n) {
-  if (done_) return;
-  result_.reply = QByteArray(reinterpret_cast<const char *>(bytes), n);
+  const QByteArray reply(reinterpret_cast<const char *>(bytes), n);
+  if (done_ || !later_.empty()) {
+    Keep(Outcome::Reply, reply);
+    return;
+  }
+  result_.reply = reply;
   Finish(Outcome::Reply);
 }
 
-void CommandExchange::HandleAck() { Finish(Outcome::Ack); }
-void CommandExchange::HandleNak() { Finish(Outcome::Nak); }
+void CommandExchange::HandleAck() { done_ || !later_.empty() ? Keep(Outcome::Ack) : Finish(Outcome::Ack); }
+void CommandExchange::HandleNak() { done_ || !later_.empty() ? Keep(Outcome::Nak) : Finish(Outcome::Nak); }
+
+void CommandExchange::Keep(Outcome outcome, const QByteArray &reply) {
+  Result r;
+  r.outcome = outcome;
+  r.reply = reply;
+  later_.push_back(r);
+}
+
+void CommandExchange::HandleConnectionLost() {
+  if (done_) return;
+  result_.error = SerialLink::kConnectionLost;
+  Finish(Outcome::PortError);
+}

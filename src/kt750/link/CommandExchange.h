@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QObject>
 #include <QTimer>
+#include <deque>
 
 #include "link/SerialLink.h"
 
@@ -26,23 +27,28 @@ class CommandExchange : public QObject, public LinkUser {
   // claimed until Release() or destruction, so a sequence of commands keeps
   // it open.
   Result Send(const QByteArray &payload, int timeoutMs);
-  // Waits for the next answer without sending anything.
+  // Waits for the next answer without sending anything. Answers that came
+  // after the one Send returned (several frames in one read) are kept for
+  // Wait; Send drops them.
   Result Wait(int timeoutMs);
   void Release();
 
   void HandleReplyFrame(const std::uint8_t *bytes, int n) override;
   void HandleAck() override;
   void HandleNak() override;
+  void HandleConnectionLost() override;
 
  private:
   bool Claim(QString *error);
   void Finish(Outcome outcome);
+  void Keep(Outcome outcome, const QByteArray &reply = QByteArray());
 
   SerialLink &link_;
   int user_;
   bool claimed_ = false;
   bool done_ = false;
   Result result_;
+  std::deque<Result> later_;
   QTimer timeout_;
   class QEventLoop *loop_ = nullptr;
 };

@@ -7,13 +7,11 @@
 #include "link/Frame.h"
 #include "logs/DataLog.h"
 #include "sim/lib/SimulatedLogs.h"
+#include "system/SetupFields.h"
 
 namespace {
 std::uint8_t Bcd(int v) { return std::uint8_t(((v / 10) << 4) | (v % 10)); }
 int FromBcd(std::uint8_t b) { return (b >> 4) * 10 + (b & 0x0F); }
-
-// Machine valves: SetOutputs byte 7 bit of machine 1..8.
-constexpr int kValveBit[8] = {5, 7, 4, 6, 3, 2, 0, 1};
 }  // namespace
 
 MainUnit::MainUnit() { FillDefaultMemory(Memory, QDate::currentDate()); }
@@ -61,7 +59,10 @@ void MainUnit::Reply(const QByteArray &payload, qint64 extraDelayMs) {
   Schedule(EncodeFrame(payload), now_ + extraDelayMs, true);
 }
 
-void MainUnit::ReplyByte(std::uint8_t b) { Schedule(QByteArray(1, char(b)), now_, true); }
+void MainUnit::ReplyByte(std::uint8_t b) {
+  Schedule(QByteArray(1, char(b)), now_, true);
+  if (b == LinkByte::ACK && faults.doubleAck) Schedule(QByteArray(1, char(b)), now_, true);
+}
 
 QByteArray MainUnit::TakeOutput() {
   QByteArray out;
@@ -72,7 +73,11 @@ QByteArray MainUnit::TakeOutput() {
   return out;
 }
 
-qint64 MainUnit::NextDue() const { return pending_.empty() ? -1 : pending_.front().due; }
+qint64 MainUnit::NextDue() const {
+  qint64 due = pending_.empty() ? -1 : pending_.front().due;
+  if (!statusDue_.empty() && (due < 0 || statusDue_.front() < due)) due = statusDue_.front();
+  return due;
+}
 
 void MainUnit::Receive(const std::uint8_t *data, int n) {
   for (int i = 0; i < n; ++i) {
@@ -93,7 +98,9 @@ void MainUnit::Receive(const std::uint8_t *data, int n) {
           rxState_ = Idle;
           const auto *p = reinterpret_cast<const std::uint8_t *>(rx_.constData());
           // A damaged frame is not answered; the tool's timeout repeats it.
-          if (rx_.size() >= 2 && FrameSumValid(p, int(rx_.size()))) Execute(p, int(rx_.size()) - 1);
+          if (rx_.size() >= 2 && FrameSumValid(p, int(rx_.size()))) {
+            Execute(p, int(rx_.size()) - 1);
+          }
         } else if (rx_.size() < 300) {
           rx_.append(char(b));
         }
@@ -108,34 +115,8 @@ void MainUnit::Receive(const std::uint8_t *data, int n) {
 
 QDateTime MainUnit::Clock() const { return QDateTime::currentDateTime().addMSecs(clockOffsetMs_); }
 
-std::uint8_t MainUnit::TriggerSignals(int machineIndex) const {
-  // A machine running its wash: one input after the other, two seconds each.
-  const int step = int((now_ / 2000 + machineIndex * 3) % 9);
-  return step < 6 ? std::uint8_t(1 << step) : 0;
-}
-
-QByteArray MainUnit::StatusPayload() const {
-  QByteArray s(14, 0);
-  s[0] = char(Command::ReadStatus);
-  s[1] = char(0xE0);                               // valve drivers good
-  s[2] = char(outputs_[2]);                        // soap pumps, water in, by-pass, water pump
-  s[3] = char(0x20);                               // fuse good
-  s[4] = char(outputs_[4] & 0x03);                 // drain flush, alarm output
-  s[5] = char(0x1B | ((outputs_[2] & 0x20) ? 0x20 : 0x40));  // soap level 3 low; water high/low
-  s[6] = char(0xFF);                               // machine valve drivers good
-  s[7] = char(outputs_[7]);
-  const bool pumping = (outputs_[2] & 0x1F) != 0;
-  s[8] = char(pumping && (now_ / 40) % 2 ? 1 : 0);  // flow meter pulses
-  s[9] = char(21);                                 // GSM signal quality
-  const std::uint16_t flow = std::uint16_t(flowPulses_);
-  s[10] = char(flow >> 8);
-  s[11] = char(flow & 0xFF);
-  s[12] = 0;                                       // no external alarm
-  s[13] = char(pumping ? 92 : 61);                 // about 1.8 / 1.2 bar
-  return s;
-}
-
 void MainUnit::Execute(const std::uint8_t *p, int n) {
+  if (onCommand) onCommand(QByteArray(reinterpret_cast<const char *>(p), n));
   switch (p[0]) {
     case Command::ReadBlock: {
       if (n != 4) break;
@@ -180,17 +161,22 @@ void MainUnit::Execute(const std::uint8_t *p, int n) {
       }
       break;
     }
-    case Command::SetOutputs:
+    case Command::SetOutputs: {
       if (n != Command::kSetOutputsLength) break;
       std::copy(p, p + n, outputs_);
-      Reply(StatusPayload());
+      OutputBytes out;
+      std::copy(p + 1, p + n, out.begin());
+      plant_.SetOutputs(out);
+      statusDue_.push_back(now_ + kIoAnswerMs);
       break;
-    case Command::ReadStatus: Reply(StatusPayload()); break;
-    case Command::ResetFlowCounter: flowPulses_ = 0; break;
+    }
+    case Command::ReadStatus: statusDue_.push_back(now_ + kIoAnswerMs); break;
+    case Command::ResetFlowCounter: plant_.ResetFlowCounter(); break;
     case Command::ReadTriggerInputs: {
       if (n < 2 || p[1] > 7) break;
       const int i = p[1];
-      const char r[5] = {char(Command::ReadTriggerInputs), char(i), char(leds_[i]), char(TriggerSignals(i)), 0};
+      const char r[5] = {char(Command::ReadTriggerInputs), char(i), char(leds_[i]), char(plant_.TriggerInputs(i + 1)),
+                         0};
       Reply(QByteArray(r, 5));
       break;
     }
@@ -225,11 +211,8 @@ void MainUnit::Execute(const std::uint8_t *p, int n) {
     case Command::ReadTriggerLock: {
       QByteArray r(10, 0);
       r[0] = char(p[0]);
-      for (int i = 0; i < 8; ++i) {
-        const std::uint8_t s = TriggerSignals(i);
-        triggerLocks_[i] |= s;
-        r[1 + i] = char(p[0] == Command::ReadInputSignal ? s : triggerLocks_[i]);
-      }
+      for (int m = 1; m <= 8; ++m)
+        r[m] = char(p[0] == Command::ReadInputSignal ? plant_.TriggerInputs(m) : plant_.TriggerLocks(m));
       Reply(r);
       break;
     }
@@ -239,16 +222,17 @@ void MainUnit::Execute(const std::uint8_t *p, int n) {
       ReplyByte(LinkByte::ACK);
       break;
     case Command::ResetMachine:
-      if (n >= 2 && p[1] >= 1 && p[1] <= 8) triggerLocks_[p[1] - 1] = 0;
+      if (n >= 2) plant_.ResetTriggerLocks(p[1]);
       break;
     case Command::ResetController:
       if (n == 5 && p[1] == 'R' && p[2] == 'S' && p[3] == 'T' && p[4] == 0) {
         ++resets_;
         std::fill(std::begin(outputs_), std::end(outputs_), 0);
+        plant_.SetOutputs(OutputBytes{});
         debugMask_ = 0;
       }
       break;
-    case Command::ModemHangUp: break;
+    case Command::ModemHangUp: ++hangUps_; break;
     default: ReplyByte(LinkByte::NAK); break;
   }
 }
@@ -257,24 +241,30 @@ void MainUnit::EmitDebugText() {
   QByteArray text;
   for (int m = 0; m < 8; ++m)
     if (debugMask_ & (1 << m)) {
-      const std::uint8_t s = TriggerSignals(m);
+      const std::uint8_t s = plant_.TriggerInputs(m + 1);
       text += QString::asprintf("M%d: trigger %02X, valve %s\r\n", m + 1, s,
-                                (outputs_[7] >> kValveBit[m]) & 1 ? "open" : "closed")
+                                (outputs_[7] >> IOStatus::kMachineValveBit[m]) & 1 ? "open" : "closed")
                   .toLatin1();
     }
   if (debugMask_ & 0x100)
-    text += QString::asprintf("MISC: flow %u, pumps %02X\r\n", unsigned(std::uint16_t(flowPulses_)),
+    text += QString::asprintf("MISC: flow %u, pumps %02X\r\n", unsigned(plant_.FlowCounter()),
                               outputs_[2] & 0x1F)
                 .toLatin1();
-  if (debugMask_ & 0x200) text += QByteArray("GSM: SYN\r\nGSM: signal 21\r\n");
+  if (debugMask_ & 0x200) text += QString::asprintf("GSM: SYN\r\nGSM: signal %d\r\n", plant_.GsmQuality()).toLatin1();
   if (!text.isEmpty()) Schedule(text, now_, false);
 }
 
 void MainUnit::Advance(qint64 nowMs) {
   if (nowMs <= now_) return;
-  const int pumps = __builtin_popcount(outputs_[2] & 0x1F);
-  flowPulses_ += double(nowMs - now_) * kFlowPulsesPerSecond * pumps / 1000.0;
-  if (flowPulses_ >= 65536) flowPulses_ -= 65536;
+  plant_.Configure(SetupByte(Memory, SystemSetup::kFlowMeterCount), MachineActiveMask(Memory));
+  // Status answers tell the plant as it is when they leave.
+  while (!statusDue_.empty() && statusDue_.front() <= nowMs) {
+    now_ = std::max(now_, statusDue_.front());
+    statusDue_.pop_front();
+    plant_.Advance(now_);
+    Reply(plant_.StatusPayload());
+  }
+  plant_.Advance(nowMs);
   now_ = nowMs;
   if (now_ - lastDebug_ >= kDebugPeriodMs) {
     lastDebug_ = now_;

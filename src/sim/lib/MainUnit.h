@@ -8,13 +8,15 @@
 #include <QDateTime>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <random>
 
 #include "image/ControllerImage.h"
+#include "sim/lib/Plant.h"
 
 // Fault switches: a share (0..1) of the replies (frames, ACK and NAK) is
-// dropped, corrupted or delayed; writes may be refused; silent answers
-// nothing at all.
+// dropped, corrupted or delayed; writes may be refused; every ACK may be sent
+// twice (a line that repeats acknowledgements); silent answers nothing at all.
 struct SimFaults {
   double drop = 0;
   double corrupt = 0;
@@ -22,12 +24,14 @@ struct SimFaults {
   int delayMs = 800;
   bool nakWrites = false;
   bool silent = false;
+  bool doubleAck = false;
 };
 
 class MainUnit {
  public:
-  // Flow meter pulses per second while one soap pump runs.
-  static constexpr int kFlowPulsesPerSecond = 25;
+  // I/O commands (SetOutputs, ReadStatus) are answered after one control
+  // cycle: the status tells the plant's state of that moment.
+  static constexpr int kIoAnswerMs = 50;
   // Time between two data log deletion progress frames.
   static constexpr int kDeleteStepMs = 100;
   // Debug text is sent once per this many milliseconds.
@@ -37,7 +41,16 @@ class MainUnit {
 
   ControllerImage Memory;
   SimFaults faults;
-  void Seed(std::uint32_t seed) { random_.seed(seed); }
+  // Every valid command received (the payload without its checksum).
+  std::function<void(const QByteArray &payload)> onCommand;
+  // Seeds the fault switches and the plant.
+  void Seed(std::uint32_t seed) {
+    random_.seed(seed);
+    plant_.Seed(seed);
+  }
+  // The plant that the outputs drive and the inputs tell about.
+  Plant &plant() { return plant_; }
+  const Plant &plant() const { return plant_; }
 
   // Bytes from the tool.
   void Receive(const std::uint8_t *data, int n);
@@ -54,12 +67,14 @@ class MainUnit {
 
   // Live state, for tests and demos.
   std::uint8_t Outputs(int byte) const { return outputs_[byte]; }
-  std::uint16_t FlowCounter() const { return std::uint16_t(flowPulses_); }
+  std::uint16_t FlowCounter() const { return plant_.FlowCounter(); }
   std::uint16_t DebugMask() const { return debugMask_; }
   std::uint8_t KeyboardLeds(int machineIndex) const { return leds_[machineIndex & 7]; }
   // The clock as the controller keeps it.
   QDateTime Clock() const;
   int ResetCount() const { return resets_; }
+  // ModemHangUp requests received (the modem in front of the unit follows).
+  int HangUpRequests() const { return hangUps_; }
 
   // The default memory: a commissioned controller with versions 3.4,
   // hardware 2, trigger modules, a filled error log and 24 months of data
@@ -71,8 +86,6 @@ class MainUnit {
   void Reply(const QByteArray &payload, qint64 extraDelayMs = 0);
   void ReplyByte(std::uint8_t b);
   void Schedule(QByteArray bytes, qint64 dueMs, bool isReply);
-  QByteArray StatusPayload() const;
-  std::uint8_t TriggerSignals(int machineIndex) const;
   void EmitDebugText();
   bool Chance(double share);
 
@@ -91,11 +104,12 @@ class MainUnit {
 
   std::uint8_t outputs_[14] = {};
   std::uint8_t leds_[8] = {};
-  std::uint8_t triggerLocks_[8] = {};
-  double flowPulses_ = 0;
+  Plant plant_;
+  std::deque<qint64> statusDue_;  // status answers still to be sent
   std::uint16_t debugMask_ = 0;
   qint64 clockOffsetMs_ = 0;  // controller clock minus PC clock
   int deleteState_ = 0;
   std::uint16_t deleteKey_ = 0;
   int resets_ = 0;
+  int hangUps_ = 0;
 };

@@ -27,8 +27,9 @@ bool SimulatedLine::Open(QString *) {
   toUnit_.clear();
   toTool_.clear();
   // What the controller sent while the port was closed is lost.
-  unit_.Advance(qint64(NowMs()));
-  while (unit_.NextDue() >= 0 && unit_.NextDue() <= unit_.Now()) unit_.TakeOutput();
+  FarAdvance(qint64(NowMs()));
+  while (FarNextDue() >= 0 && FarNextDue() <= FarNow()) FarTakeOutput();
+  carrier_ = GetModemStatus().rlsd;
   Reschedule();
   return true;
 }
@@ -39,6 +40,21 @@ void SimulatedLine::Close() {
   input_.clear();
   toUnit_.clear();
   toTool_.clear();
+}
+
+void SimulatedLine::Unplug() {
+  if (!open_) return;
+  Close();
+  ConnectionLost();
+}
+
+bool SimulatedLine::Drain(int) {
+  if (!open_) return false;
+  QByteArray arrived;
+  for (const Timed &t : toUnit_) arrived.append(char(t.byte));
+  toUnit_.clear();
+  if (!arrived.isEmpty()) unit_.Receive(arrived);
+  return true;
 }
 
 std::uint8_t SimulatedLine::ReadByte() {
@@ -79,9 +95,9 @@ void SimulatedLine::Service() {
     arrival = toUnit_.front().due;
     toUnit_.pop_front();
   }
-  if (!arrived.isEmpty()) unit_.Receive(arrived);
-  unit_.Advance(qint64(std::floor(now)) + 1);
-  const QByteArray out = unit_.TakeOutput();
+  if (!arrived.isEmpty()) FarReceive(arrived);
+  FarAdvance(qint64(std::floor(now)) + 1);
+  const QByteArray out = FarTakeOutput();
   if (!out.isEmpty()) {
     // An answer leaves the controller when the request has arrived, not when
     // this timer happened to look: the simulation adds no delay of its own.
@@ -97,8 +113,42 @@ void SimulatedLine::Service() {
   }
   servicing_ = false;
   if (received) CharsReceived();
+  CheckCarrier();
   Reschedule();
 }
+
+SerialDevice::ModemStatus SimulatedLine::GetModemStatus() const {
+  if (!ThroughModem()) return {true, true, false, false, true};
+  return {true, modem_->Dsr(), false, modem_->Carrier(), true};
+}
+
+void SimulatedLine::CheckCarrier() {
+  if (!open_) return;
+  const bool carrier = GetModemStatus().rlsd;
+  if (carrier == carrier_) return;
+  carrier_ = carrier;
+  CarrierChanged();
+}
+
+void SimulatedLine::FarReceive(const QByteArray &bytes) {
+  if (ThroughModem())
+    modem_->Receive(bytes);
+  else
+    unit_.Receive(bytes);
+}
+
+void SimulatedLine::FarAdvance(qint64 nowMs) {
+  if (ThroughModem())
+    modem_->Advance(nowMs);  // and the unit behind it
+  else
+    unit_.Advance(nowMs);
+}
+
+qint64 SimulatedLine::FarNow() const { return ThroughModem() ? modem_->Now() : unit_.Now(); }
+
+QByteArray SimulatedLine::FarTakeOutput() { return ThroughModem() ? modem_->TakeOutput() : unit_.TakeOutput(); }
+
+qint64 SimulatedLine::FarNextDue() const { return ThroughModem() ? modem_->NextDue() : unit_.NextDue(); }
 
 void SimulatedLine::Reschedule() {
   if (!open_) return;
@@ -106,7 +156,7 @@ void SimulatedLine::Reschedule() {
   double next = now + kIdleMs;
   if (!toUnit_.empty()) next = std::min(next, toUnit_[std::min(kChunk, toUnit_.size()) - 1].due);
   if (!toTool_.empty()) next = std::min(next, toTool_[std::min(kChunk, toTool_.size()) - 1].due);
-  const qint64 unitDue = unit_.NextDue();
+  const qint64 unitDue = FarNextDue();
   if (unitDue >= 0) next = std::min(next, double(unitDue));
   const int wait = std::max(0, int(std::ceil(next - now)));
   if (!timer_.isActive() || timer_.remainingTime() > wait) timer_.start(wait);

@@ -19,6 +19,8 @@
 #include "tool/app/QtPrompter.h"
 #include "tool/link/ToolLink.h"
 #include "tool/editing/ProgramEditor.h"
+#include "tool/diagnostics/DiagnosticsWindows.h"
+#include "tool/system/SystemWindows.h"
 #include "tool/logs/LogWindows.h"
 
 TMainForm::TMainForm(Prompter *prompter, QWidget *parent) : QMainWindow(parent) {
@@ -32,7 +34,10 @@ TMainForm::TMainForm(Prompter *prompter, QWidget *parent) : QMainWindow(parent) 
   work_->SetMainWindow(this);
   setObjectName("MainForm");
   BuildMenu();
+  // First: the I/O test closes before the items that need the port run.
+  SetUpDiagnosticsWindows(this);
   link_ = SetUpLink(this);
+  SetUpSystemWindows(this);
   SetUpLogWindows(this);
 
   auto *central = new QWidget(this);
@@ -244,7 +249,7 @@ AppSettings TMainForm::CurrentSettings() const {
 void TMainForm::CloseQuery() {
   if (closeQueried_) return;
   closeQueried_ = true;
-  if (work_->Modified && prompter_->YesNoBox("Contains unsaved data.\n\nSave before exit?")) SaveBtnClick();
+  if (work_->Modified && prompter_->YesNoBox("Contains unsaved data.\n\nSave before exit?", Prompter::Yes)) SaveBtnClick();
   WriteSettings(SettingsFilePath(), CurrentSettings(), programUserName_->text());
 }
 

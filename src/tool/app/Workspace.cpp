@@ -59,10 +59,16 @@ bool Workspace::NewImage() {
 }
 
 void Workspace::SetAccessLevel(int level, const QString &userName) {
-  const bool changed = level != accessLevel_;
   accessLevel_ = level;
   userName_ = userName;
-  if (changed) emit AccessLevelChanged(level);
+  loggedIn_ = true;
+  emit AccessLevelChanged(level);
+}
+
+void Workspace::ReportDataChange() {
+  if (Storing) return;
+  emit DataChanged();
+  MarkModified();
 }
 
 QString Workspace::PumpName(int pump) const {

@@ -90,8 +90,17 @@ class Workspace : public QObject {
 
   // The access level of the login and the user name it was granted to.
   int AccessLevel() const { return accessLevel_; }
-  QString UserName() const { return userName_; }
+  // The name typed in the login window, also after a failed login (changes
+  // are stamped with it); LoginUserName until the first login is decided.
+  QString UserName() const { return loggedIn_ ? userName_ : LoginUserName; }
+  // A login was decided: emits AccessLevelChanged every time, also when the
+  // level stays the same, so the offered items and the user label follow.
   void SetAccessLevel(int level, const QString &userName);
+
+  // A user change of an editor outside the program editor (the system setup
+  // editor): the change marking stamps the shown machine and marks the image
+  // as modified. Nothing while Storing.
+  void ReportDataChange();
 
   // Pump names 1..5 as the system setup editor shows them ("" for an
   // unknown pump number).
@@ -108,6 +117,14 @@ class Workspace : public QObject {
   // The pump names changed (PumpNames() holds the new ones).
   void UpdatePumpNames();
   void AccessLevelChanged(int level);
+  // A change reported through ReportDataChange.
+  void DataChanged();
+  // The system setup editor has shown the image's system setup: the machine
+  // buttons follow MachineActiveMask.
+  void SystemSetupShown();
+  // The system setup block of the image was written outside the system
+  // setup editor (a saved pump calibration): the editor shows it again.
+  void SystemSetupChanged();
   // A part of the image was stored from the controller (the error log read,
   // for instance) without replacing the whole image.
   void RegionStored(int start, int length);
@@ -119,6 +136,7 @@ class Workspace : public QObject {
   QVector<WorkspaceEditor *> editors_;
   int accessLevel_ = AccessNone;
   QString userName_;
+  bool loggedIn_ = false;
   QStringList pumpNames_;
 };
 

@@ -97,6 +97,8 @@ TProgramEditor::TProgramEditor(Workspace &work, QWidget *parent) : QWidget(paren
   copyForm_ = new TCopyForm(work_, work_.MainWindow());
   work_.AddEditor(this);
   connect(&work_, &Workspace::UpdatePumpNames, this, &TProgramEditor::UpdatePumpNames);
+  connect(&work_, &Workspace::DataChanged, this, &TProgramEditor::OnDataChange);
+  connect(&work_, &Workspace::SystemSetupShown, this, &TProgramEditor::UpdateMachineButtons);
   connect(qApp, &QApplication::focusChanged, this, &TProgramEditor::GroupEntered);
 }
 
@@ -768,7 +770,7 @@ void TProgramEditor::OnDataChange() {
   const QDateTime now = QDateTime::currentDateTime();
   programDateTime_->setText(
       ChangeStampText(locale.toString(now.date(), QLocale::ShortFormat), LongTimeText(locale, now.time())));
-  programUserName_->setText(work_.LoginUserName);
+  programUserName_->setText(work_.UserName());
   work_.MarkModified();
 }
 

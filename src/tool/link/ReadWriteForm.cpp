@@ -60,6 +60,8 @@ TReadWriteForm::TReadWriteForm(Workspace &work, SerialLink &link, QWidget *paren
 
   connect(ConfirmBtn, &QPushButton::clicked, this, [this] { accept(); });
   connect(VerifyCheckBox, &QCheckBox::toggled, this, [this](bool on) { engine_.SetVerifyChecked(on); });
+  // The maker may untick "Verify" and sees the retransmission counter.
+  connect(&work_, &Workspace::AccessLevelChanged, this, [this](int level) { AccessLevel = level; });
   connect(TimeoutTimer, &QTimer::timeout, this, [this] { engine_.Timeout(); });
   connect(DebugTimer, &QTimer::timeout, this, [this] { engine_.Tick(); });
 }

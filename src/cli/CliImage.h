@@ -1,0 +1,30 @@
+#pragma once
+// Image files on the command line: reading, the checks before a write to a
+// controller, the output file rules (no overwrite without --force, checked
+// before the work) and terminal-safe text.
+#include <QString>
+#include <QStringList>
+
+#include "cli/CliCommands.h"
+#include "image/ControllerImage.h"
+
+// Reads an image file; prints "FILE: reason" and returns false when it cannot
+// (also for anything but a regular file).
+bool LoadImageArgument(CliContext &ctx, const QString &path, ControllerImage &image);
+
+// The output file of a command: refused when it exists and `force` is not
+// set, or when it could not be written now. Prints "FILE: reason" and returns
+// false; the caller exits 2.
+bool CheckOutputFile(CliContext &ctx, const QString &path, bool force);
+
+// Writes an image file; prints "FILE: reason" and returns false when it fails.
+bool SaveImageArgument(CliContext &ctx, const QString &path, const ControllerImage &image);
+
+// What must pass before an image goes to a controller, in check order: the
+// integrity rules, then the "Check all Programs" sweep of every machine and
+// program. Each entry is the message of one failed rule.
+QStringList ImageWriteFaults(const ControllerImage &image);
+
+// Text from a controller or a file, safe to print on a terminal: control
+// characters (ESC, BEL, ...) and backslashes are written as \xNN and \\.
+QString PrintableText(const QString &text);

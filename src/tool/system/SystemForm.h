@@ -1,0 +1,148 @@
+#pragma once
+// The "System setup" window: the plant-wide settings (pumps, machines,
+// pressure sensor, Miele Logic keyboard texts, alarm actions, SMS receivers,
+// GSM) and the controller's clock. Its controls are the working copy of the
+// system regions of the image: ShowSystemSetup fills them, StoreSystemSetup
+// rebuilds the image from them. It owns the pump names the other windows
+// show and hands them to the workspace.
+#include <QHash>
+#include <QWidget>
+#include <array>
+
+#include "link/SerialLink.h"
+#include "system/SystemFormat.h"
+#include "system/SystemSetup.h"
+#include "tool/app/Workspace.h"
+
+class QAbstractButton;
+class QButtonGroup;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QTabWidget;
+class QTimer;
+class TVerticalTextImage;
+
+// How an edit of the system setup editor treats keys and texts.
+struct SystemEditRule {
+  KeyFilter keys = KeyFilter::None;
+  bool trim = false;  // leading blanks removed on entering
+  ExitFormat exit = ExitFormat::None;
+  int width = 0;  // the edit's maximum length
+  int limit = 0;  // tenths exits: the largest value in tenths
+};
+
+class TSystemForm : public QWidget, public LinkUser, public WorkspaceEditor {
+  Q_OBJECT
+ public:
+  explicit TSystemForm(Workspace &work, QWidget *parent = nullptr);
+  ~TSystemForm() override;
+
+  // Image -> controls. Every control that changes reports a data change
+  // unless SuppressChanges is set (or the workspace is Storing). A Miele text
+  // block with a bad checksum asks "Checksum error:\nMiele keyboard text.";
+  // Abort leaves the Miele texts as they were.
+  void ShowSystemSetup();
+  // Controls -> image: the system regions rebuilt and resealed.
+  void StoreSystemSetup();
+  // WorkspaceEditor: the workspace stores every editor before a save, an
+  // export or a write to the controller.
+  void Store() override { StoreSystemSetup(); }
+  // What the controls hold.
+  SystemSetupView View() const;
+
+  // The names of the pump name edits become the workspace's pump names; the
+  // program editor's step pump boxes (and later windows) follow its signal.
+  void UpdatePumpNames();
+  // "System setup" (F12): shown without blocking, placed over the main window.
+  void ShowFromMenu();
+  // Activation: the first one fills the clock edits from the PC clock.
+  void FormActivate();
+  // Losing activation passes the pump names on.
+  void FormDeactivate();
+
+  // The clock buttons.
+  void GetSystemClockBtnClick();
+  void SetSystemClockBtnClick();
+  void PCClockBtnClick();
+  // The response timer ran out: "No response from KT750 controller.".
+  void ResponseTimerTimer();
+
+  // LinkUser: replies while the window is the link's active user.
+  void HandleReplyFrame(const std::uint8_t *bytes, int n) override;
+  void HandleAck() override;
+
+  // Set while the window builds itself, and while it stores and re-shows on
+  // closing or for a replaced image: control changes then report nothing.
+  bool SuppressChanges = true;
+  QTimer *ResponseTimer = nullptr;
+  // The code of the command the running response timer guards (71, 72).
+  int ResponseTimerTag = 0;
+
+ protected:
+  bool event(QEvent *e) override;
+  void closeEvent(QCloseEvent *e) override;
+  void keyPressEvent(QKeyEvent *e) override;
+  bool eventFilter(QObject *watched, QEvent *e) override;
+
+ private:
+  using EditRule = SystemEditRule;
+
+  QWidget *BuildPumpMachinePage();
+  QWidget *BuildAlarmPage();
+  QWidget *BuildSmsPage();
+  QWidget *BuildGsmClockPage();
+  QLineEdit *Edit(const QString &name, QWidget *parent, int maxLength, EditRule rule = EditRule(),
+                  bool reportsChanges = true);
+  QCheckBox *Box(const QString &name, const QString &caption, QWidget *parent);
+  QRadioButton *Radio(const QString &name, QWidget *parent);
+  // Sets an edit's text whole, also when it is longer than the edit takes
+  // from the keyboard (a value read from a file).
+  static void SetText(QLineEdit *edit, const QString &text);
+  static void SetChecked(QAbstractButton *box, bool checked);
+  void Changed();
+  void ApplyDispenserRule();
+  void StoreAndShow();
+  void StartResponseTimer(int tag);
+  QChar DecimalSeparator() const;
+
+  Workspace &work_;
+  QHash<QLineEdit *, EditRule> rules_;
+  bool firstActivation_ = true;
+
+  QTabWidget *pages_ = nullptr;
+  std::array<QLineEdit *, 5> pumpName_{};
+  std::array<QLineEdit *, 5> pumpMaxTime_{};
+  std::array<QLineEdit *, 5> volumeReduction_{};
+  std::array<QLineEdit *, 5> startDelayTime_{};
+  std::array<QRadioButton *, 6> pumpSkylle_{};  // pumps 1..5, then none
+  std::array<QCheckBox *, 5> timeBased_{};
+  QLabel *reductionLabel1_ = nullptr;
+  QLabel *reductionLabel2_ = nullptr;
+  QLineEdit *flowControlTimeLimit_ = nullptr;
+  QLabel *flowControlTimeLimitLbl_ = nullptr;
+  QLineEdit *flowMeterCount_ = nullptr;
+  std::array<QCheckBox *, 8> machineActive_{};
+  QLineEdit *intermediateFlushTime_ = nullptr;
+  QLineEdit *drainFlushTime_ = nullptr;
+  QLineEdit *triggerWatchDog_ = nullptr;
+  QCheckBox *flushOnPressure_ = nullptr;
+  QCheckBox *stopPumpOnPressure_ = nullptr;
+  QLineEdit *pressureSensorDelay_ = nullptr;
+  QLineEdit *analogPressureLevel_ = nullptr;
+  QTabWidget *mieleKeys_ = nullptr;
+  std::array<QLineEdit *, 4> mieleHeader_{};
+  std::array<std::array<QLineEdit *, 3>, 4> mieleLed_{};
+  // alarm_[event][action]; the Power on row has no Alarm box.
+  std::array<std::array<QCheckBox *, SystemSetup::kAlarmActionCount>, SystemSetup::kAlarmEventCount> alarm_{};
+  TVerticalTextImage *alarmCaptions_ = nullptr;
+  QLineEdit *alarmDelay_ = nullptr;
+  std::array<std::array<QLineEdit *, 2>, 4> smsNumber_{};
+  std::array<std::array<QLineEdit *, 2>, 4> smsText_{};
+  QLineEdit *gsmPinCode_ = nullptr;
+  QLineEdit *smsServiceCenter_ = nullptr;
+  QLineEdit *systemDateEdit_ = nullptr;
+  QLineEdit *systemTimeEdit_ = nullptr;
+};

@@ -1,0 +1,108 @@
+// The kt750 executable's safety rules, watched from an independent listener:
+// a pseudo-terminal opened by the test itself stands in for a controller and
+// records every byte the command sends.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <cstdlib>
+#include <fcntl.h>
+#include <random>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+struct KtRun {
+  int code = -1;
+  QString err;
+};
+
+KtRun Kt750(const QStringList &args) {
+  QProcess p;
+  p.start(KT750_CLI_PATH, args);
+  KtRun r;
+  if (!p.waitForFinished(30000)) {
+    p.kill();
+    p.waitForFinished();
+    return r;
+  }
+  r.code = p.exitCode();
+  r.err = QString::fromLocal8Bit(p.readAllStandardError());
+  return r;
+}
+
+// A pseudo-terminal whose far end nobody answers on; Received() is what
+// arrived so far.
+class Listener {
+ public:
+  Listener() {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
+    device_ = QString::fromLocal8Bit(ptsname(master_));
+    // Keep the far end open and raw, as a controller's line would be.
+    slave_ = open(ptsname(master_), O_RDWR | O_NOCTTY);
+    termios t{};
+    if (slave_ >= 0 && tcgetattr(slave_, &t) == 0) {
+      cfmakeraw(&t);
+      tcsetattr(slave_, TCSANOW, &t);
+    }
+  }
+  ~Listener() {
+    if (slave_ >= 0) close(slave_);
+    if (master_ >= 0) close(master_);
+  }
+  QString Device() const { return device_; }
+  QByteArray Received() {
+    QByteArray all;
+    char buf[512];
+    ssize_t n;
+    while ((n = read(master_, buf, sizeof buf)) > 0) all.append(buf, int(n));
+    return all;
+  }
+
+ private:
+  int master_ = -1;
+  int slave_ = -1;
+  QString device_;
+};
+
+QString RandomImage(const QTemporaryDir &dir) {
+  std::mt19937 random(11);
+  QByteArray bytes(36864, 0);
+  for (char &b : bytes) b = char(random());
+  const QString path = dir.filePath("random.kt7");
+  QFile f(path);
+  if (f.open(QIODevice::WriteOnly)) f.write(bytes);
+  return path;
+}
+}  // namespace
+
+TEST(CliSafety, ADamagedImageSendsNoFrame) {
+  QTemporaryDir dir;
+  Listener controller;
+  ASSERT_FALSE(controller.Device().isEmpty());
+  const QString random = RandomImage(dir);
+  KtRun r = Kt750({"write", "--port", controller.Device(), random, "--timeout", "100"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_TRUE(r.err.startsWith("Unknown header information\n")) << r.err.toStdString();
+  EXPECT_FALSE(r.err.contains("Completed with success."));
+  EXPECT_TRUE(controller.Received().isEmpty());
+
+  // --force writes it, after the same lines.
+  r = Kt750({"write", "--port", "sim", random, "--force", "--timeout", "100"});
+  EXPECT_EQ(r.code, 0) << r.err.toStdString();
+  EXPECT_TRUE(r.err.startsWith("Unknown header information\n"));
+  EXPECT_TRUE(r.err.endsWith("Completed with success.\n"));
+}
+
+TEST(CliSafety, AnUnwritableOutputEndsTheReadBeforeItStarts) {
+  QTemporaryDir dir;
+  Listener controller;
+  ASSERT_FALSE(controller.Device().isEmpty());
+  const QString output = dir.filePath("nonexistent-dir/x.kt7");
+  const KtRun r = Kt750({"read", "--port", controller.Device(), "-o", output});
+  EXPECT_EQ(r.code, 2);
+  EXPECT_TRUE(r.err.startsWith(output + ": ")) << r.err.toStdString();
+  EXPECT_TRUE(controller.Received().isEmpty());
+}

@@ -1,0 +1,90 @@
+// The kt750 command line parser: --help, --version, unknown and malformed options.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include "CliRun.h"
+
+namespace {
+// Runs a command with a fresh empty working directory, so a file a
+// misparsed option would create shows up.
+struct InEmptyDir {
+  QTemporaryDir dir;
+  QString previous = QDir::currentPath();
+  InEmptyDir() { QDir::setCurrent(dir.path()); }
+  ~InEmptyDir() { QDir::setCurrent(previous); }
+  QStringList Files() const { return QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot); }
+};
+}  // namespace
+
+TEST(CliParse, EveryCommandAnswersHelpWithItsOwnUsageAndTouchesNothing) {
+  const QStringList commands = {"new", "check", "info", "read", "write"};
+  for (const QString &command : commands) {
+    for (const QStringList &tail : {QStringList{"--help"}, QStringList{"-h"}, QStringList{"x.kt7", "--help"}}) {
+      InEmptyDir cwd;
+      const CliRun r = Cli(QStringList{command} + tail);
+      SCOPED_TRACE((command + " " + tail.join(' ')).toStdString());
+      EXPECT_EQ(r.code, 0);
+      EXPECT_TRUE(r.out.startsWith("Usage: kt750 " + command)) << r.out.toStdString();
+      EXPECT_TRUE(r.out.contains("Exit codes:"));
+      EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
+      EXPECT_TRUE(cwd.Files().isEmpty()) << cwd.Files().join(' ').toStdString();
+    }
+  }
+  EXPECT_TRUE(Cli({"read", "--help"}).out.contains("--timeout <MS>"));
+  EXPECT_TRUE(Cli({"write", "--help"}).out.contains("--no-verify"));
+}
+
+TEST(CliParse, BadOptionsNameThemselvesAndExitTwo) {
+  struct Case {
+    QStringList args;
+    QString message;
+  };
+  const Case cases[] = {
+      {{"new", "--bogus", "x.kt7"}, "kt750 new: unknown option --bogus"},
+      {{"check", "x.kt7", "-z"}, "kt750 check: unknown option -z"},
+      {{"write", "--port", "sim", "--bogus=3", "x.kt7"}, "kt750 write: unknown option --bogus"},
+      {{"read", "--port", "sim", "-o", "x.kt7", "--timeout", "abc"}, "--timeout: 'abc' is not a number"},
+      {{"read", "--port", "sim", "-o", "x.kt7", "--timeout", "0"}, "--timeout: 0 is out of range"},
+      {{"read", "--port", "sim", "-o", "x.kt7", "--timeout", "99999999999"}, "--timeout: 99999999999 is out of range"},
+      {{"read", "-o", "x.kt7"}, "--port DEVICE is required"},
+      {{"read", "--port", "sim"}, "--output FILE is required"},
+      {{"read", "--port", "sim", "-o", "x.kt7", "extra"}, "unexpected argument 'extra'"},
+      {{"write", "--port", "sim"}, "missing FILE"},
+      {{"write", "x.kt7", "--port"}, "Missing value after '--port'"},
+      {{"info", "a.kt7", "b.kt7"}, "unexpected argument 'b.kt7'"},
+      {{"check"}, "missing FILE"},
+      {{"--bogus"}, "kt750: unknown option --bogus"},
+      {{"bogus"}, "kt750: unknown command bogus"},
+  };
+  for (const Case &c : cases) {
+    InEmptyDir cwd;
+    const CliRun r = Cli(c.args);
+    SCOPED_TRACE(c.args.join(' ').toStdString());
+    EXPECT_EQ(r.code, 2);
+    EXPECT_TRUE(r.err.contains(c.message)) << r.err.toStdString();
+    EXPECT_TRUE(r.out.isEmpty());
+    EXPECT_TRUE(cwd.Files().isEmpty());
+  }
+}
+
+TEST(CliParse, TopLevelHelpAndVersion) {
+  const CliRun help = Cli({"--help"});
+  EXPECT_EQ(help.code, 0);
+  for (const char *word : {"kt750 new", "kt750 check", "kt750 info", "kt750 read", "kt750 write", "sim", "--timeout",
+                           "--log", "--port", "Exit codes: 0"})
+    EXPECT_TRUE(help.out.contains(word)) << word;
+  const CliRun version = Cli({"--version"});
+  EXPECT_EQ(version.code, 0);
+  EXPECT_TRUE(version.out.startsWith("kt750 ")) << version.out.toStdString();
+  const CliRun none = Cli({});
+  EXPECT_EQ(none.code, 2);
+  EXPECT_TRUE(none.err.startsWith("Usage: kt750"));
+}
+
+TEST(CliParse, AFileNamedLikeAnOptionNeedsTheDoubleDash) {
+  InEmptyDir cwd;
+  EXPECT_EQ(Cli({"new", "--", "--help"}).code, 0);
+  EXPECT_EQ(cwd.Files(), QStringList{"--help"});
+}
