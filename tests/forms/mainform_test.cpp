@@ -269,7 +269,11 @@ TEST_F(MainFormTest, FunctionKeysRunTheirMenuItems) {
   EXPECT_EQ(prompter.openDialogs.size(), 1u);
   QTest::keyClick(form.get(), Qt::Key_F3);
   EXPECT_EQ(prompter.saveDialogs.size(), 1u);
-  // A key whose window is not part of the tool yet does nothing.
-  QTest::keyClick(form.get(), Qt::Key_F10);
+  // F4 opens the data log view (no question asked).
+  QTest::keyClick(form.get(), Qt::Key_F4);
   EXPECT_TRUE(prompter.shown.empty());
+  QWidget *dataLog = form->findChild<QWidget *>("DataLogForm");
+  ASSERT_NE(dataLog, nullptr);
+  EXPECT_TRUE(dataLog->isVisible());
+  dataLog->close();
 }
