@@ -493,6 +493,10 @@ TEST(LogMenuItems, DataLogErrorLogAndExportFromTheMainWindow) {
   EXPECT_EQ(errorLog->windowTitle(), "Nordvask - Error log");
   main.Action("DataLogBtn")->trigger();  // closes the error log view
   EXPECT_FALSE(errorLog->isVisible());
+  main.Action("ErrorLogBtn")->trigger();
+  main.Action("SetupBtn")->trigger();  // the system setup editor closes both views
+  EXPECT_FALSE(errorLog->isVisible());
+  EXPECT_FALSE(dataLog->isVisible());
 
   // File > Export: the report of the image, today's date, CurrentFile's directory.
   main.Work().CurrentFile = dir.filePath("plant.kt7");
