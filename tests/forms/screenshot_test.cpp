@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <functional>
 #include <QComboBox>
 #include <QDir>
 #include <QGroupBox>
@@ -20,6 +21,11 @@
 #include "editing/MachineRecord.h"
 #include "tool/app/MainForm.h"
 #include "tool/editing/VerticalTextImage.h"
+#include "tool/link/DebugForm.h"
+#include "tool/link/FileLogForm.h"
+#include "tool/link/ModemForm.h"
+#include "tool/link/ToolLink.h"
+#include "tool/system/EEPROMForm.h"
 
 namespace {
 QStringList ClippedCaptions(QWidget *root) {
@@ -102,5 +108,52 @@ TEST(MainWindowLayout, EveryPageShowsItsCaptionsUnclipped) {
       EXPECT_TRUE(form.grab().save(file)) << file.toStdString();
     }
   }
+  form.close();
+}
+
+// The modem dialog, both traffic logs and the maker's windows, each shown
+// over the main window as its menu item shows it.
+TEST(ToolWindowLayout, ModemLogAndMakerWindowsShowTheirCaptionsUnclipped) {
+  ScriptedPrompter prompter;
+  TMainForm form(&prompter);
+  form.NewImage();
+  form.Link()->UseSimulator(true);
+  form.show();
+  QApplication::processEvents();
+  auto *modem = form.findChild<TModemForm *>();
+  auto *debug = form.findChild<TDebugForm *>();
+  auto *fileLog = form.findChild<TFileLogForm *>();
+  auto *eeprom = form.findChild<TEEPROMForm *>();
+  ASSERT_TRUE(modem && debug && fileLog && eeprom);
+  modem->PlaceOverMainWindow();
+  modem->NumberEdit->setText("004512345678");
+  fileLog->FileNameLabel->setText("/home/service/Nordvask/logs/2026-12-12 laundry.txt");
+  const QString dir = qEnvironmentVariable("KT750_SCREENSHOT_DIR");
+  if (!dir.isEmpty()) QDir().mkpath(dir);
+  struct Window {
+    QWidget *widget;
+    const char *file;
+    std::function<void()> show;
+  };
+  const Window windows[] = {
+      {modem, "modem", [modem] { modem->show(); }},
+      {debug, "log-window", [debug] { debug->ShowFromMenu(); }},
+      {fileLog, "file-log", [fileLog] { fileLog->ShowFromMenu(); }},
+      {eeprom, "eeprom", [eeprom] { eeprom->ShowFromMenu(); }},
+  };
+  for (const Window &w : windows) {
+    SCOPED_TRACE(w.file);
+    w.show();
+    QApplication::processEvents();
+    EXPECT_EQ(ClippedCaptions(w.widget).join("\n").toStdString(), "");
+    EXPECT_LE(w.widget->frameGeometry().width(), 1366);
+    EXPECT_LE(w.widget->frameGeometry().height(), 740);
+    if (!dir.isEmpty()) {
+      const QString file = QString("%1/%2.png").arg(dir, w.file);
+      EXPECT_TRUE(w.widget->grab().save(file)) << file.toStdString();
+    }
+    w.widget->close();
+  }
+  EXPECT_TRUE(prompter.shown.empty()) << prompter.Texts().join("; ").toStdString();
   form.close();
 }
