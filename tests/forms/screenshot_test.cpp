@@ -26,6 +26,7 @@
 #include "tool/link/ModemForm.h"
 #include "tool/link/ToolLink.h"
 #include "tool/system/EEPROMForm.h"
+#include "tool/system/SystemSetupForm.h"
 
 namespace {
 QStringList ClippedCaptions(QWidget *root) {
@@ -124,7 +125,8 @@ TEST(ToolWindowLayout, ModemLogAndMakerWindowsShowTheirCaptionsUnclipped) {
   auto *debug = form.findChild<TDebugForm *>();
   auto *fileLog = form.findChild<TFileLogForm *>();
   auto *eeprom = form.findChild<TEEPROMForm *>();
-  ASSERT_TRUE(modem && debug && fileLog && eeprom);
+  auto *setup = form.findChild<TSystemSetupForm *>();
+  ASSERT_TRUE(modem && debug && fileLog && eeprom && setup);
   modem->PlaceOverMainWindow();
   modem->NumberEdit->setText("004512345678");
   fileLog->FileNameLabel->setText("/home/service/Nordvask/logs/2026-12-12 laundry.txt");
@@ -140,6 +142,7 @@ TEST(ToolWindowLayout, ModemLogAndMakerWindowsShowTheirCaptionsUnclipped) {
       {debug, "log-window", [debug] { debug->ShowFromMenu(); }},
       {fileLog, "file-log", [fileLog] { fileLog->ShowFromMenu(); }},
       {eeprom, "eeprom", [eeprom] { eeprom->ShowFromMenu(); }},
+      {setup, "kestrel-system-setup", [setup] { setup->ShowFromMenu(); }},
   };
   for (const Window &w : windows) {
     SCOPED_TRACE(w.file);

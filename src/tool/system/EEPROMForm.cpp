@@ -89,6 +89,8 @@ TEEPROMForm::TEEPROMForm(Workspace &work, QWidget *parent)
   auto *bufferRow = new QHBoxLayout(buffer);
   bufferRow->addWidget(Fill_00_Btn);
   bufferRow->addWidget(Fill_FF_Btn);
+  for (QPushButton *b : {LoadBtn, SaveBtn, Fill_00_Btn, Fill_FF_Btn})
+    b->setMinimumWidth(b->fontMetrics().horizontalAdvance(b->text()) + 24);
   auto *top = new QHBoxLayout;
   top->addWidget(file);
   top->addWidget(buffer);
