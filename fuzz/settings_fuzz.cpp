@@ -1,5 +1,8 @@
 // The settings file KT750.ini on arbitrary bytes: the remembered values and
 // the device of every COM name come back sane whatever the file holds.
+// The settings reader keeps the files it has read in a cache of its own,
+// which leak detection would take for a leak at every new file name: this
+// target runs without it (settings_fuzz.options).
 #include <QFile>
 #include <QTemporaryDir>
 #include <cstddef>

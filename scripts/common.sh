@@ -9,6 +9,28 @@ PACKAGES=(cmake ninja-build g++ ccache pkg-config
   dpkg-dev  # dpkg-shlibdeps: the Debian package's library dependencies
   clang libclang-rt-14-dev)  # the fuzz targets (libFuzzer, sanitizers)
 
+# Runs apt-get as root. Another package manager (unattended upgrades, a
+# second install) may hold the lock: wait for it, up to KT750_APT_WAIT
+# seconds (five minutes), instead of failing at once with "Could not get lock".
+apt_get() {
+  local SUDO=""
+  [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+  local deadline=$((SECONDS + ${KT750_APT_WAIT:-300})) out
+  while true; do
+    if out=$($SUDO env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=10 "$@" 2>&1); then
+      [ -n "$out" ] && printf '%s\n' "$out"
+      return 0
+    fi
+    if grep -qE "Could not get lock|Unable to lock|Unable to acquire" <<<"$out" && [ $SECONDS -lt $deadline ]; then
+      echo "Waiting for another package manager to finish..." >&2
+      sleep 5
+      continue
+    fi
+    printf '%s\n' "$out" >&2
+    return 1
+  done
+}
+
 install_packages() {
   local missing=()
   for p in "${PACKAGES[@]}"; do
@@ -16,10 +38,8 @@ install_packages() {
   done
   if [ ${#missing[@]} -gt 0 ]; then
     echo "Installing: ${missing[*]}"
-    local SUDO=""
-    [ "$(id -u)" -ne 0 ] && SUDO="sudo"
-    $SUDO apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}"
+    apt_get update -qq
+    apt_get install -y -qq "${missing[@]}"
   fi
 }
 

@@ -28,6 +28,7 @@ const Command kCommands[] = {
      CliStatus},
     {"log", "kt750 log --port DEVICE [--select LIST] [--syn-filter] [-o FILE] [--seconds N]   debug text with date and time",
      CliLog},
+    {"diff", "kt750 diff FILE OTHER|--port DEVICE   list what differs, field by field", CliDiff},
 };
 
 void Usage(QTextStream &s) {

@@ -20,3 +20,4 @@ int CliDataLog(CliContext &ctx);
 int CliErrors(CliContext &ctx);
 int CliStatus(CliContext &ctx);
 int CliLog(CliContext &ctx);
+int CliDiff(CliContext &ctx);

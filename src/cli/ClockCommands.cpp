@@ -1,10 +1,10 @@
 // kt750 clock: reads or sets the controller's clock.
-#include <QCommandLineParser>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QRegularExpression>
 
 #include "cli/CliCommands.h"
+#include "cli/CliParse.h"
 #include "cli/CliPort.h"
 #include "link/CommandExchange.h"
 #include "link/Commands.h"
@@ -12,17 +12,6 @@
 #include "system/Clock.h"
 
 namespace {
-const char *const kUsage =
-    "Usage: kt750 clock --port DEVICE [--set now|\"dd-mm-yyyy hh:mm:ss\"]\n"
-    "\n"
-    "Without --set prints the controller's clock as dd-mm-yyyy hh:mm:ss (the\n"
-    "controller keeps the year modulo 4; the year is completed from the PC's).\n"
-    "--set now sets it to the PC's clock, --set \"dd-mm-yyyy hh:mm:ss\" to that time.\n"
-    "DEVICE is a device path, a COM name or sim (the built-in controller).\n"
-    "\n"
-    "Exit codes: 0 done, 1 the controller did not answer (or the port could not\n"
-    "be opened), 2 bad usage or an invalid date or time.\n";
-
 // "dd-mm-yyyy hh:mm:ss" (or "now"); false when it names no valid time.
 bool ParseSetTime(const QString &text, ClockTime *t) {
   if (text == "now") {
@@ -35,32 +24,27 @@ bool ParseSetTime(const QString &text, ClockTime *t) {
 }  // namespace
 
 int CliClock(CliContext &ctx) {
-  QCommandLineParser parser;
-  const QCommandLineOption help({"h", "help"}, "Show this help.");
-  const QCommandLineOption port("port", "The controller's device.", "DEVICE");
-  const QCommandLineOption set("set", "Set the clock.", "TIME");
-  parser.addOptions({help, port, set});
-  if (!parser.parse(QStringList{"kt750 clock"} + ctx.args)) {
-    ctx.err << parser.errorText() << "\n" << kUsage;
-    return 2;
-  }
-  if (parser.isSet(help)) {
-    ctx.out << kUsage;
-    return 0;
-  }
-  if (!parser.isSet(port) || parser.value(port).isEmpty() || !parser.positionalArguments().isEmpty()) {
-    ctx.err << kUsage;
-    return 2;
-  }
-  const bool setting = parser.isSet(set);
+  CliCommandLine cl(ctx, {"clock", "kt750 clock --port DEVICE [--set now|\"dd-mm-yyyy hh:mm:ss\"]",
+                          "Without --set prints the controller's clock as dd-mm-yyyy hh:mm:ss. The controller keeps "
+                          "the year modulo 4; the year is completed from the PC's, so it is right within the PC's "
+                          "four-year block.\n"
+                          "--set now sets the controller's clock to the PC's, --set \"dd-mm-yyyy hh:mm:ss\" to that "
+                          "time (years 2000 to 2099); a date or time that does not exist is refused with \"Invalid "
+                          "date or time.\" (exit 2) and nothing is sent.\n"
+                          "No answer within 1,000 ms: \"No response from KT750 controller.\" (exit 1)."});
+  cl.AddOption(CliOption::Port());
+  cl.AddOption(QCommandLineOption("set", "Set the clock: now, or \"dd-mm-yyyy hh:mm:ss\".", "TIME"));
+  if (!cl.Parse(0, 0)) return cl.ExitCode();
+  if (!cl.Require("port", "DEVICE")) return 2;
+  const bool setting = cl.IsSet("set");
   ClockTime time;
   // An impossible date or time is refused before the port is opened.
-  if (setting && !ParseSetTime(parser.value(set), &time)) {
+  if (setting && !ParseSetTime(cl.Value("set"), &time)) {
     ctx.err << Clock::kInvalid << "\n";
     return 2;
   }
 
-  CliPort cliPort = OpenCliPort(parser.value(port));
+  CliPort cliPort = OpenCliPort(cl.Value("port"));
   SerialLink link(cliPort.device.get());
   link.showError = [&](const QString &text) { ctx.err << text << "\n"; };
   int code = 1;

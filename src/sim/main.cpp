@@ -27,10 +27,14 @@ void OnSignal(int) { stopRequested = 1; }
 bool Share(const QCommandLineParser &p, const QString &name, double &out) {
   if (!p.isSet(name)) return true;
   bool ok = false;
-  double v = p.value(name).toDouble(&ok);
-  if (v > 1 && v <= 100) v /= 100.0;  // percent
+  QString text = p.value(name).trimmed();
+  const bool percent = text.endsWith('%');
+  if (percent) text.chop(1);
+  double v = text.toDouble(&ok);
+  if (percent || (v > 1 && v <= 100)) v /= 100.0;  // a percentage
   if (!ok || v < 0 || v > 1) {
-    std::fprintf(stderr, "kt750-sim: --%s takes a share from 0 to 1 (or a percentage)\n", qPrintable(name));
+    std::fprintf(stderr, "kt750-sim: --%s: '%s' is not a share from 0 to 1 or a percentage (10%%)\n",
+                 qPrintable(name), qPrintable(p.value(name)));
     return false;
   }
   out = v;
@@ -83,11 +87,12 @@ int main(int argc, char **argv) {
   p.addHelpOption();
   p.addOption({"link", "Also make PATH a symbolic link to the terminal.", "PATH"});
   p.addOption({"image", "Start with the memory of this image file.", "FILE"});
-  p.addOption({"drop", "Drop this share of the replies (0..1 or %).", "SHARE"});
+  p.addOption({"drop", "Drop this share of the replies (0..1, or a percentage such as 10%).", "SHARE"});
   p.addOption({"corrupt", "Corrupt this share of the replies.", "SHARE"});
   p.addOption({"delay", "Delay this share of the replies.", "SHARE"});
   p.addOption({"delay-ms", "How long a delayed reply waits (default 800).", "MS"});
   p.addOption({"nak-writes", "Refuse every block write with NAK."});
+  p.addOption({"double-ack", "Send every ACK twice."});
   p.addOption({"silent", "Answer nothing at all."});
   p.addOption({"seed", "Seed of the fault switches' random numbers.", "N"});
   p.addOption({"modem", "Put a Hayes modem in front of the main unit (dial it with ATDT)."});
@@ -101,8 +106,17 @@ int main(int argc, char **argv) {
   if (!Share(p, "drop", unit.faults.drop) || !Share(p, "corrupt", unit.faults.corrupt) ||
       !Share(p, "delay", unit.faults.delay))
     return 2;
-  if (p.isSet("delay-ms")) unit.faults.delayMs = p.value("delay-ms").toInt();
+  if (p.isSet("delay-ms")) {
+    bool ok = false;
+    unit.faults.delayMs = p.value("delay-ms").toInt(&ok);
+    if (!ok || unit.faults.delayMs < 0) {
+      std::fprintf(stderr, "kt750-sim: --delay-ms: '%s' is not a number of milliseconds\n",
+                   qPrintable(p.value("delay-ms")));
+      return 2;
+    }
+  }
   unit.faults.nakWrites = p.isSet("nak-writes");
+  unit.faults.doubleAck = p.isSet("double-ack");
   unit.faults.silent = p.isSet("silent");
   if (p.isSet("seed")) unit.Seed(p.value("seed").toUInt());
   if (p.isSet("image")) {

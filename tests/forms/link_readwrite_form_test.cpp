@@ -19,6 +19,7 @@
 #include "link/SerialLink.h"
 #include "logs/PeriodYears.h"
 #include "sim/lib/MainUnit.h"
+#include "sim/lib/SimulatedLine.h"
 #include "support/ScriptedPrompter.h"
 #include "tool/app/MainForm.h"
 #include "tool/link/ReadWriteForm.h"
@@ -163,3 +164,18 @@ TEST_F(ReadWriteFormTest, DataConnectionMenuShowsDevicesAndTheSimulator) {
   EXPECT_EQ(main.Action("WriteMachineDataBtn")->shortcut(), QKeySequence(Qt::SHIFT | Qt::Key_F9));
 }
 }  // namespace
+
+TEST_F(ReadWriteFormTest, AnUnpluggedAdapterEndsTheReadWithTheLostConnection) {
+  const ControllerImage before = main.Work().Image;
+  ASSERT_TRUE(form().Begin(TransferOperation::ReadAllData));
+  ASSERT_TRUE(WaitUntil([&] { return form().ProgressBar->value() > 0; }, 5000));
+  auto *line = dynamic_cast<SimulatedLine *>(link().Link().Device());
+  ASSERT_NE(line, nullptr);
+  line->Unplug();
+  ASSERT_EQ(prompter.shown.size(), 1u);
+  EXPECT_EQ(prompter.shown[0].text, "The serial connection was lost.");
+  EXPECT_EQ(prompter.shown[0].icon, Prompter::Icon::Error);
+  EXPECT_FALSE(form().isVisible());
+  EXPECT_EQ(link().Link().PortUsers(), 0);
+  EXPECT_TRUE(main.Work().Image == before);
+}

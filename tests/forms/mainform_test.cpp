@@ -132,6 +132,8 @@ TEST_F(MainFormTest, LoadTakesAFileAfterTheChecks) {
   EXPECT_EQ(prompter.shown[0].icon, Prompter::Icon::Error);
   EXPECT_EQ(prompter.shown[49].text, "Checksum error:\nMiele keyboard text.");
   EXPECT_EQ(prompter.shown[49].icon, Prompter::Icon::Warning);
+  // Enter held through the messages would have pressed Abort at the first.
+  for (const ScriptedPrompter::Shown &s : prompter.shown) EXPECT_EQ(s.defaultButton, Prompter::Abort) << s.text.toStdString();
   EXPECT_EQ(form->Work().Image, headerOnly);
   EXPECT_EQ(form->windowTitle(), "Nordvask - zero.kt7");
   EXPECT_EQ(form->Work().CurrentFile, path);
@@ -190,6 +192,7 @@ TEST_F(MainFormTest, LoadAcceptsALongerFileAndAsksAboutUnsavedData) {
   prompter.Answer(Prompter::Abort);
   form->LoadBtnClick();
   EXPECT_EQ(prompter.Texts(), QStringList{"The program contains unsaved data!"});
+  EXPECT_EQ(prompter.shown[0].defaultButton, Prompter::Abort);  // Enter keeps the edits
   EXPECT_TRUE(prompter.openDialogs.empty());
   EXPECT_TRUE(form->Work().Modified);
   // Ignore goes on.
@@ -252,6 +255,7 @@ TEST_F(MainFormTest, CloseQueryNeverRefusesAndWritesSettings) {
         << c.name;
     if (c.modified) {
       EXPECT_EQ(prompter.shown[0].buttons, Prompter::Yes | Prompter::No);
+      EXPECT_EQ(prompter.shown[0].defaultButton, Prompter::Yes);  // Enter saves
     }
     EXPECT_EQ(prompter.saveDialogs.size(), c.saveDialog ? 1u : 0u) << c.name;
     EXPECT_EQ(ReadSettings(dir_.filePath("KT750.ini")).userName, "Eva") << c.name;
@@ -265,7 +269,10 @@ TEST_F(MainFormTest, FunctionKeysRunTheirMenuItems) {
   EXPECT_EQ(prompter.openDialogs.size(), 1u);
   QTest::keyClick(form.get(), Qt::Key_F3);
   EXPECT_EQ(prompter.saveDialogs.size(), 1u);
-  // A key whose window is not part of the tool yet does nothing.
-  QTest::keyClick(form.get(), Qt::Key_F4);
-  EXPECT_TRUE(prompter.shown.empty());
+  // F10 opens the I/O test window, as its menu item does.
+  QTest::keyClick(form.get(), Qt::Key_F10);
+  auto *ioTest = form->findChild<QWidget *>("IOTestForm");
+  ASSERT_NE(ioTest, nullptr);
+  EXPECT_TRUE(ioTest->isVisible());
+  ioTest->close();
 }

@@ -1,74 +1,40 @@
-// Every page of the main window is laid out with no clipped caption. With
-// KT750_SCREENSHOT_DIR set (scripts/screenshot does so under Xvfb) each page
-// is also written there as a PNG.
+// Every page of the main window and of the tool windows is laid out with no
+// clipped caption. With KT750_SCREENSHOT_DIR set (scripts/screenshot does so
+// under Xvfb) each page is also written there as a PNG.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <functional>
 #include <QComboBox>
 #include <QDir>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionGroupBox>
 #include <QTabBar>
 #include <QTabWidget>
 
+#include "LayoutCheck.h"
 #include "support/ScriptedPrompter.h"
 #include "editing/MachineRecord.h"
 #include "tool/app/MainForm.h"
 #include "tool/editing/VerticalTextImage.h"
+#include "logs/PeriodYears.h"
+#include "sim/lib/MainUnit.h"
+#include "tool/logs/DataLogForm.h"
+#include "tool/logs/ErrorLogForm.h"
+#include "tool/system/AboutForm.h"
+#include "tool/system/LoginForm.h"
+#include "tool/system/SystemForm.h"
 #include "tool/link/DebugForm.h"
 #include "tool/link/FileLogForm.h"
 #include "tool/link/ModemForm.h"
 #include "tool/link/ToolLink.h"
 #include "tool/system/EEPROMForm.h"
 #include "tool/system/SystemSetupForm.h"
-
-namespace {
-QStringList ClippedCaptions(QWidget *root) {
-  QStringList clipped;
-  for (QWidget *w : root->findChildren<QWidget *>()) {
-    if (!w->isVisibleTo(root) || !w->isVisible()) continue;
-    const QString name = w->objectName().isEmpty() ? w->metaObject()->className() : w->objectName();
-    if (auto *l = qobject_cast<QLabel *>(w)) {
-      if (!l->text().isEmpty() && l->width() < l->sizeHint().width())
-        clipped << QString("%1 '%2' %3 < %4").arg(name, l->text()).arg(l->width()).arg(l->sizeHint().width());
-    } else if (auto *b = qobject_cast<QAbstractButton *>(w)) {
-      // Push buttons ask for a generous minimum width; the caption itself must fit.
-      const int need = qobject_cast<QPushButton *>(w) ? b->fontMetrics().horizontalAdvance(b->text()) + 10
-                                                      : b->sizeHint().width();
-      if (!b->text().isEmpty() && b->width() < need)
-        clipped << QString("%1 '%2' %3 < %4").arg(name, b->text()).arg(b->width()).arg(need);
-    } else if (auto *g = qobject_cast<QGroupBox *>(w)) {
-      const int need = g->fontMetrics().horizontalAdvance(g->title()) + 16;
-      if (g->width() < need) clipped << QString("%1 '%2' %3 < %4").arg(name, g->title()).arg(g->width()).arg(need);
-    } else if (auto *c = qobject_cast<QComboBox *>(w)) {
-      for (int i = 0; i < c->count(); ++i) {
-        const int need = c->fontMetrics().horizontalAdvance(c->itemText(i)) + 30;
-        if (c->width() < need)
-          clipped << QString("%1 '%2' %3 < %4").arg(name, c->itemText(i)).arg(c->width()).arg(need);
-      }
-    } else if (auto *e = qobject_cast<QLineEdit *>(w)) {
-      const int need = e->fontMetrics().horizontalAdvance(QString(e->maxLength() <= 5 ? e->maxLength() : 0, '0'));
-      if (e->width() < need + 8) clipped << QString("%1 %2 < %3").arg(name).arg(e->width()).arg(need + 8);
-    } else if (auto *v = qobject_cast<TVerticalTextImage *>(w)) {
-      const QFontMetrics fm(TVerticalTextImage::VerticalFont());
-      for (const QString &n : v->Names())
-        if (fm.horizontalAdvance(n) > v->height() - 2) clipped << QString("heading '%1'").arg(n);
-    } else if (auto *t = qobject_cast<QTabBar *>(w)) {
-      for (int i = 0; i < t->count(); ++i) {
-        const int need = t->fontMetrics().horizontalAdvance(t->tabText(i));
-        if (t->tabRect(i).width() < need + 8) clipped << QString("tab '%1'").arg(t->tabText(i));
-      }
-    }
-  }
-  return clipped;
-}
-}  // namespace
 
 TEST(MainWindowLayout, EveryPageShowsItsCaptionsUnclipped) {
   ScriptedPrompter prompter;
@@ -112,12 +78,135 @@ TEST(MainWindowLayout, EveryPageShowsItsCaptionsUnclipped) {
   form.close();
 }
 
+namespace {
+// Lays a tool window out, checks its captions and its size, and writes its
+// PNG when screenshots are asked for.
+void CheckToolWindow(QWidget *window, const QString &file) {
+  window->show();
+  // Charts lay themselves out over a few rounds of posted events.
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  // Fits a 1366 x 768 laptop screen with room for the frame and a task bar.
+  EXPECT_LE(window->width(), 1280);
+  EXPECT_LE(window->height(), 680);
+  EXPECT_LE(window->minimumSizeHint().width(), 1280);
+  EXPECT_LE(window->minimumSizeHint().height(), 680);
+  EXPECT_EQ(ClippedCaptions(window).join("\n").toStdString(), "");
+  const QString dir = qEnvironmentVariable("KT750_SCREENSHOT_DIR");
+  if (!dir.isEmpty()) {
+    QDir().mkpath(dir);
+    EXPECT_TRUE(window->grab().save(dir + "/" + file)) << file.toStdString();
+  }
+}
+
+// The tool on the built-in controller's memory, as after "Read all data".
+void ReadFromSimulator(TMainForm &form) {
+  ControllerImage image;
+  const QDate today = QDate::currentDate();
+  MainUnit::FillDefaultMemory(image, today);
+  FixPeriodYears(image, today.year());
+  form.Work().ReplaceImage(image, QString());
+  form.Work().SetAccessLevel(AccessSuperUser, "Service");
+}
+
+// The same for a window the test has shown and laid out itself.
+void CheckWindow(QWidget *w, const QString &file) { CheckToolWindow(w, file + ".png"); }
+}  // namespace
+
+TEST(MainWindowLayout, DataLogViewWithItsChart) {
+  ScriptedPrompter prompter;
+  TMainForm form(&prompter);
+  ReadFromSimulator(form);
+  auto *view = form.findChild<TDataLogForm *>("DataLogForm");
+  ASSERT_NE(view, nullptr);
+  view->show();
+  view->MachineNoComboBox->setCurrentIndex(3);  // a machine: both groups shown
+  {
+    SCOPED_TRACE("machine 3");
+    CheckToolWindow(view, "datalog-machine.png");
+  }
+  view->MachineNoComboBox->setCurrentIndex(0);
+  view->FromComboBox->setCurrentIndex(12);
+  {
+    SCOPED_TRACE("all machines, last 12 months");
+    CheckToolWindow(view, "datalog-all.png");
+  }
+  form.Work().NewImage();
+  {
+    SCOPED_TRACE("empty log");
+    CheckToolWindow(view, "datalog-empty.png");
+  }
+  view->close();
+}
+
+TEST(MainWindowLayout, ErrorLogView) {
+  ScriptedPrompter prompter;
+  TMainForm form(&prompter);
+  ReadFromSimulator(form);
+  auto *view = form.findChild<TErrorLogForm *>("ErrorLogForm");
+  ASSERT_NE(view, nullptr);
+  {
+    SCOPED_TRACE("error log");
+    CheckToolWindow(view, "errorlog.png");
+  }
+  view->CurrentErrorStateBtn->setChecked(true);
+  {
+    SCOPED_TRACE("current error state");
+    CheckToolWindow(view, "errorlog-state.png");
+  }
+  view->close();
+}
+
+TEST(ToolWindowLayout, SystemSetupLoginAndAboutShowTheirCaptionsUnclipped) {
+  ScriptedPrompter prompter;
+  TMainForm form(&prompter);
+  // A commissioned controller's image with long texts in every field.
+  ControllerImage image;
+  MainUnit::FillDefaultMemory(image, QDate(2026, 12, 7));
+  image.SetText(Region::kPumpNameBlock, 20, "Hovedvask Sæbe 1", 16);
+  image.SealBlock(Region::kPumpNameBlock, Region::kPumpNameBlockSize);
+  form.Work().ReplaceImage(image, QString());
+  QApplication::processEvents();
+
+  auto *system = form.findChild<TSystemForm *>();
+  ASSERT_NE(system, nullptr);
+  system->findChild<QLineEdit *>("SMSText11")->setText(QString(50, 'W'));
+  system->findChild<QLineEdit *>("SMSNumber42")->setText("+45123456789012");
+  system->findChild<QLineEdit *>("SMSServiceCenter")->setText("+4512345678901");
+  system->show();
+  auto *pages = system->findChild<QTabWidget *>("SystemPageControl");
+  ASSERT_NE(pages, nullptr);
+  for (int i = 0; i < pages->count(); ++i) {
+    pages->setCurrentIndex(i);
+    SCOPED_TRACE(pages->tabText(i).toStdString());
+    CheckWindow(system, QString("system-%1-%2").arg(i + 1).arg(pages->widget(i)->objectName()));
+  }
+  system->close();
+
+  auto *login = form.findChild<TLoginForm *>();
+  ASSERT_NE(login, nullptr);
+  login->Prepare();
+  login->UserNameEdit->setText("QZ8+");
+  login->PassWordEdit->setText("BCNRSWX3");
+  login->OKBtnClick();  // generator mode: the widest the window gets
+  login->UserNameEdit->setText("WWWWWW");
+  login->show();
+  CheckWindow(login, "login");
+  login->OKBtnClick();
+
+  auto *about = form.findChild<TAboutForm *>();
+  ASSERT_NE(about, nullptr);
+  about->FormActivate();
+  about->show();
+  CheckWindow(about, "about");
+  about->close();
+}
+
 // The modem dialog, both traffic logs and the maker's windows, each shown
 // over the main window as its menu item shows it.
 TEST(ToolWindowLayout, ModemLogAndMakerWindowsShowTheirCaptionsUnclipped) {
   ScriptedPrompter prompter;
   TMainForm form(&prompter);
-  form.NewImage();
+  ReadFromSimulator(form);
   form.Link()->UseSimulator(true);
   form.show();
   QApplication::processEvents();
@@ -130,31 +219,18 @@ TEST(ToolWindowLayout, ModemLogAndMakerWindowsShowTheirCaptionsUnclipped) {
   modem->PlaceOverMainWindow();
   modem->NumberEdit->setText("004512345678");
   fileLog->FileNameLabel->setText("/home/service/Nordvask/logs/2026-12-12 laundry.txt");
-  const QString dir = qEnvironmentVariable("KT750_SCREENSHOT_DIR");
-  if (!dir.isEmpty()) QDir().mkpath(dir);
   struct Window {
     QWidget *widget;
     const char *file;
-    std::function<void()> show;
   };
-  const Window windows[] = {
-      {modem, "modem", [modem] { modem->show(); }},
-      {debug, "log-window", [debug] { debug->ShowFromMenu(); }},
-      {fileLog, "file-log", [fileLog] { fileLog->ShowFromMenu(); }},
-      {eeprom, "eeprom", [eeprom] { eeprom->ShowFromMenu(); }},
-      {setup, "kestrel-system-setup", [setup] { setup->ShowFromMenu(); }},
-  };
-  for (const Window &w : windows) {
+  debug->ShowFromMenu();
+  fileLog->ShowFromMenu();
+  eeprom->ShowFromMenu();
+  setup->ShowFromMenu();
+  for (const Window &w : {Window{modem, "modem"}, Window{debug, "log-window"}, Window{fileLog, "file-log"},
+                          Window{eeprom, "eeprom"}, Window{setup, "kestrel-system-setup"}}) {
     SCOPED_TRACE(w.file);
-    w.show();
-    QApplication::processEvents();
-    EXPECT_EQ(ClippedCaptions(w.widget).join("\n").toStdString(), "");
-    EXPECT_LE(w.widget->frameGeometry().width(), 1366);
-    EXPECT_LE(w.widget->frameGeometry().height(), 740);
-    if (!dir.isEmpty()) {
-      const QString file = QString("%1/%2.png").arg(dir, w.file);
-      EXPECT_TRUE(w.widget->grab().save(file)) << file.toStdString();
-    }
+    CheckWindow(w.widget, w.file);
     w.widget->close();
   }
   EXPECT_TRUE(prompter.shown.empty()) << prompter.Texts().join("; ").toStdString();

@@ -1,7 +1,7 @@
 #include "support/ScriptedPrompter.h"
 
-Prompter::Button ScriptedPrompter::Ask(Icon icon, const QString &text, Buttons buttons) {
-  shown.push_back({icon, text, buttons});
+Prompter::Button ScriptedPrompter::Ask(Icon icon, const QString &text, Buttons buttons, Button defaultButton) {
+  shown.push_back({icon, text, buttons, defaultButton});
   if (!answers_.empty()) {
     const Button b = answers_.front();
     answers_.pop_front();

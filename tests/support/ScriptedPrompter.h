@@ -14,6 +14,7 @@ class ScriptedPrompter : public Prompter {
     Icon icon;
     QString text;
     Buttons buttons;
+    Button defaultButton;  // the button Enter would press
   };
 
   // Queues answers for the next message boxes. When the queue is empty a box
@@ -23,7 +24,8 @@ class ScriptedPrompter : public Prompter {
   // the queue empty a file dialog is cancelled.
   void AnswerFile(const QString &path) { files_.push_back(path); }
 
-  Button Ask(Icon icon, const QString &text, Buttons buttons) override;
+  using Prompter::Ask;
+  Button Ask(Icon icon, const QString &text, Buttons buttons, Button defaultButton) override;
   QString OpenFileName(const FileDialog &dialog) override;
   QString SaveFileName(const FileDialog &dialog) override;
 

@@ -21,7 +21,11 @@ class FakeDevice : public SerialDevice {
     open = true;
     return true;
   }
-  void Close() override { open = false; }
+  void Close() override {
+    open = false;
+    unsentAtClose = unsent;
+    unsent = 0;
+  }
   bool IsOpen() const override { return open; }
   QString DeviceName() const override { return name; }
   void SetDeviceName(const QString &n) override { name = n; }
@@ -39,8 +43,17 @@ class FakeDevice : public SerialDevice {
     input.pop_front();
     return b;
   }
-  void Write(const std::uint8_t *data, int n) override { written.append(reinterpret_cast<const char *>(data), n); }
+  void Write(const std::uint8_t *data, int n) override {
+    written.append(reinterpret_cast<const char *>(data), n);
+    if (holdOutput) unsent += n;
+  }
   ModemStatus GetModemStatus() const override { return status; }
+  int OutputCount() const override { return unsent; }
+  bool Drain(int) override {
+    ++drains;
+    unsent = 0;
+    return open;
+  }
 
   // Puts bytes on the line and raises "characters received".
   void Arrive(const QByteArray &bytes) {
@@ -48,6 +61,11 @@ class FakeDevice : public SerialDevice {
     CharsReceived();
   }
   void RaiseCarrierChanged() { CarrierChanged(); }
+  // The adapter is unplugged: the port closes and says so.
+  void Lose() {
+    open = false;
+    ConnectionLost();
+  }
 
   bool open = false;
   int opens = 0;
@@ -60,6 +78,12 @@ class FakeDevice : public SerialDevice {
   ModemStatus status;
   QByteArray written;
   std::deque<std::uint8_t> input;
+  // With holdOutput, written bytes count as still leaving the port until
+  // the test sets unsent to 0 (or Drain runs).
+  bool holdOutput = false;
+  int unsent = 0;
+  int unsentAtClose = 0;
+  int drains = 0;
 };
 
 // Records every handler call of a port user.
@@ -70,11 +94,13 @@ class RecordingUser : public LinkUser {
   }
   void HandleAck() override { ++acks; }
   void HandleNak() override { ++naks; }
+  void HandleConnectionLost() override { ++lost; }
   void HandleModemByte(std::uint8_t b) override { modem.append(char(b)); }
   void LogChar(std::uint8_t b) override { log.append(char(b)); }
   std::vector<QByteArray> frames;
   int acks = 0;
   int naks = 0;
+  int lost = 0;
   QByteArray modem;
   QByteArray log;
 };
@@ -113,7 +139,10 @@ class RecordingEffects : public TransferEffects {
     completed = buffer;
   }
 
+  bool OutputPending() const override { return outputPending; }
+
   std::vector<QByteArray> sent;
+  bool outputPending = false;
   int purges = 0;
   bool timerRunning = false;
   int timeoutMs = 0;

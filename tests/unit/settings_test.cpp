@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <climits>
+
 #include "app/Settings.h"
 
 TEST(Settings, WindowEdgeClamp) {
@@ -10,7 +12,13 @@ TEST(Settings, WindowEdgeClamp) {
   EXPECT_EQ(ClampedWindowEdge(900, 800, 700), 0);
   EXPECT_EQ(ClampedWindowEdge(100, 800, 1024), 100);
   EXPECT_EQ(ClampedWindowEdge(224, 800, 1024), 224);  // exactly fits
-  EXPECT_EQ(ClampedWindowEdge(2147483600, 800, 1024), 112);  // a damaged file's edge
+  // Hand-edited values: no overflow, every edge on the screen.
+  EXPECT_EQ(ClampedWindowEdge(INT_MAX, 800, 1024), 112);
+  EXPECT_EQ(ClampedWindowEdge(INT_MAX - 100, 800, 1024), 112);
+  EXPECT_EQ(ClampedWindowEdge(INT_MIN, 800, 1024), 112);
+  EXPECT_EQ(ClampedWindowEdge(-1, 800, 1024), 112);
+  EXPECT_EQ(ClampedWindowEdge(0, 800, 1024), 0);
+  EXPECT_EQ(ClampedWindowEdge(-50, 1400, 1366), 0);
 }
 
 TEST(Settings, ComPortIsCaseSensitive) {

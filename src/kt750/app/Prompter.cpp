@@ -26,8 +26,14 @@ void Prompter::InternalError(const char *module, int line) {
   Ask(Icon::Error, QString::asprintf("Internal error in file: '%s', line: %i", module, line), Ok);
 }
 
-bool Prompter::YesNoBox(const QString &text) {
-  return Ask(Icon::Warning, Cut(text), Yes | No) == Yes;
+bool Prompter::YesNoBox(const QString &text, Button defaultButton) {
+  return Ask(Icon::Warning, Cut(text), Yes | No, defaultButton == Yes ? Yes : No) == Yes;
+}
+
+Prompter::Button Prompter::SafeDefault(Buttons buttons) {
+  for (Button b : {Abort, Cancel, No, Ok, Yes, Ignore, Retry})
+    if (buttons & b) return b;
+  return NoButton;
 }
 
 QString QtFileFilter(const QString &filter) {

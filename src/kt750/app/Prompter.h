@@ -30,9 +30,21 @@ class Prompter {
 
   virtual ~Prompter() = default;
 
+  // Every box carries this title.
+  static constexpr const char *kTitle = "Nordvask";
+
   // Shows a modal box; returns the button pressed (Cancel or the last button
-  // when the box is closed otherwise).
-  virtual Button Ask(Icon icon, const QString &text, Buttons buttons) = 0;
+  // when the box is closed otherwise). `defaultButton` is the one that Enter
+  // presses.
+  virtual Button Ask(Icon icon, const QString &text, Buttons buttons, Button defaultButton) = 0;
+  // The same with the safe default button of the set (SafeDefault).
+  Button Ask(Icon icon, const QString &text, Buttons buttons) {
+    return Ask(icon, text, buttons, SafeDefault(buttons));
+  }
+  // The answer that loses nothing, so that Enter never discards or
+  // overwrites data: Abort, else Cancel, else No, else OK, else the first
+  // button of the set.
+  static Button SafeDefault(Buttons buttons);
   // Returns the chosen path, or an empty text when cancelled.
   virtual QString OpenFileName(const FileDialog &dialog) = 0;
   virtual QString SaveFileName(const FileDialog &dialog) = 0;
@@ -52,8 +64,10 @@ class Prompter {
   void FailureBox(const QString &text);
   // "Internal error in file: '%s', line: %i".
   void InternalError(const char *module, int line);
-  // Warning icon, Yes and No: true on Yes.
-  bool YesNoBox(const QString &text);
+  // Warning icon, Yes and No: true on Yes. The default button is No unless
+  // the caller names Yes (for a question whose Yes keeps data, such as
+  // "Save before exit?").
+  bool YesNoBox(const QString &text, Button defaultButton = No);
 };
 
 // Converts "Text (*.x)|*.x|Other (*.*)|*.*" into Qt's "Text (*.x);;Other (*.*)".

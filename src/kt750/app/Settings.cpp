@@ -51,11 +51,12 @@ QString AcceptedComPort(const QString &stored) {
 }
 
 int ClampedWindowEdge(int stored, int windowExtent, int screenExtent) {
-  // Summed in 64 bits: a stored edge near the largest int must not wrap
-  // round to a small one.
-  if (qint64(screenExtent) < qint64(stored) + windowExtent) {
-    const int centred = (screenExtent - windowExtent) / 2;
-    return centred < 0 ? 0 : centred;
+  // A stored value comes from a file anyone may edit: add in a wider type so
+  // that an edge near INT_MAX cannot overflow.
+  const long long edge = stored;
+  if (edge < 0 || edge + windowExtent > screenExtent) {
+    const long long centred = (static_cast<long long>(screenExtent) - windowExtent) / 2;
+    return centred < 0 ? 0 : static_cast<int>(centred);
   }
   return stored;
 }

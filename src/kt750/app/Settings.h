@@ -22,8 +22,9 @@ bool WriteSettings(const QString &path, const AppSettings &settings, const QStri
 
 // "COM1".."COM8" exactly (case-sensitive); anything else gives "COM1".
 QString AcceptedComPort(const QString &stored);
-// A stored edge that would put the window past the screen's far edge becomes
-// the centred position, never negative.
+// A stored edge that would put the window past the screen's far edge, or
+// before its near edge (a negative edge), becomes the centred position, never
+// negative. Any int is safe, INT_MIN and INT_MAX included.
 int ClampedWindowEdge(int stored, int windowExtent, int screenExtent);
 
 // "Nordvask - name.kt7" or "Nordvask - New", with "*" when modified.

@@ -27,12 +27,13 @@ QString Plural(int n, const char *one, const char *many) {
   return QString::asprintf(n == 1 ? one : many, n);
 }
 
-// A text as a line can carry it: control characters are spelled out.
+// A text as a line (and a terminal) can carry it: control characters are
+// spelled out.
 QString Shown(const QString &text) {
   if (text.isEmpty()) return "(empty)";
   QString s;
   for (const QChar c : text) {
-    if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+    if (c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() < 0xA0))
       s += QString::asprintf("\\x%02X", c.unicode());
     else
       s += c;
@@ -96,8 +97,10 @@ class Comparer {
     for (int i = address; i < address + length; ++i) covered_[i] |= bits;
   }
   bool Differs(int address, int length, std::uint8_t bits = 0xFF) const {
-    for (int i = address; i < address + length; ++i)
-      if ((a_.Byte(i) ^ b_.Byte(i)) & bits) return true;
+    if (address < 0 || length < 0 || address > Region::kImageSize - length) return false;
+    const std::uint8_t *x = a_.data() + address, *y = b_.data() + address;
+    for (int i = 0; i < length; ++i)
+      if ((x[i] ^ y[i]) & bits) return true;
     return false;
   }
   void Add(ImageDifference::Kind kind, const Scope &scope, const QString &name, int address, int length,
@@ -158,6 +161,7 @@ class Comparer {
 
   void Header();
   void SystemRegions();
+  void SystemSetupBlock(const Scope &s);
   void MachineRecord(int m);
   void TriggerModules();
   void ErrorLog();
@@ -198,10 +202,39 @@ void Comparer::Header() {
 void Comparer::SystemRegions() {
   using namespace SystemSetup;
   const Scope s{"System setup", ""};
-  for (int p = 1; p <= kPumpCount; ++p)
-    Text(s, QString("Pump %1 name").arg(p), Region::kPumpNameBlock + kPumpNameWidth * (p - 1), kPumpNameWidth);
-  Checksum(s, "Pump names", Region::kPumpNameBlock, Region::kPumpNameBlockSize);
+  // A block that is the same in both images holds no difference: it is
+  // passed over whole (its bytes need no cover either).
+  if (Differs(Region::kPumpNameBlock, Region::kPumpNameBlockSize)) {
+    for (int p = 1; p <= kPumpCount; ++p)
+      Text(s, QString("Pump %1 name").arg(p), Region::kPumpNameBlock + kPumpNameWidth * (p - 1), kPumpNameWidth);
+    Checksum(s, "Pump names", Region::kPumpNameBlock, Region::kPumpNameBlockSize);
+  }
+  if (Differs(Region::kSystemSetupBlock, Region::kSystemSetupBlockSize)) SystemSetupBlock(s);
+  Text(s, "PIN code", Region::kGsmBlock + kGsmPinCode, kGsmPinCodeWidth);
+  Text(s, "SMS service center", Region::kGsmBlock + kSmsServiceCenter, kSmsServiceCenterWidth);
+  if (Differs(Region::kMieleTextBlock, Region::kMieleTextBlockSize)) {
+    for (int k = 1; k <= kMieleKeyCount; ++k) {
+      const int key = Region::kMieleTextBlock + kMieleKeySize * (k - 1);
+      Text(s, QString("Miele logic Key %1, Header").arg(k), key, kMieleHeaderWidth);
+      for (int led = 1; led <= kMieleLedCount; ++led)
+        Text(s, QString("Miele logic Key %1, LED %2").arg(k).arg(led), key + kMieleLed + kMieleLedWidth * (led - 1),
+             kMieleLedWidth);
+    }
+    Checksum(s, "Miele logic texts", Region::kMieleTextBlock, Region::kMieleTextBlockSize);
+  }
+  for (int g = 1; g <= Region::kSmsGroupCount; ++g) {
+    const int block = Region::SmsBlockOffset(g);
+    if (!Differs(block, Region::kSmsBlockSize)) continue;
+    for (int r = 0; r < 2; ++r) {
+      Text(s, QString("SMS %1, Number %2").arg(g).arg(r + 1), block + kSmsNumber[r], kSmsNumberWidth);
+      Text(s, QString("SMS %1, Text %2").arg(g).arg(r + 1), block + kSmsText[r], kSmsTextWidth[r]);
+    }
+    Checksum(s, QString("SMS %1").arg(g), block, Region::kSmsBlockSize);
+  }
+}
 
+void Comparer::SystemSetupBlock(const Scope &s) {
+  using namespace SystemSetup;
   const int ssb = Region::kSystemSetupBlock;
   for (int m = 1; m <= Region::kMachineCount; ++m)
     Bit(s, QString("Machine %1 active").arg(m), ssb + kMachineActiveMask, m - 1);
@@ -210,7 +243,7 @@ void Comparer::SystemRegions() {
     Byte(s, QString("Pump %1 calibration Time[s]/100ml").arg(p), ssb + kPumpMaxTime + p - 1);
     Bit(s, QString("Pump %1 time based dispenser").arg(p), ssb + kTimeBasedDispenderMask, p - 1);
   }
-  Value(s, "Skylle pump", ssb + kSkyllePump, 1, [ssb](const ControllerImage &i) {
+  Value(s, "Skylle pump", ssb + kSkyllePump, 1, [=](const ControllerImage &i) {
     const int v = i.Byte(ssb + kSkyllePump);
     if (v >= 1 && v <= kPumpCount) return QString("Pump %1").arg(v);
     return v == 0 ? QString("None") : QString("None (%1)").arg(v);
@@ -218,7 +251,7 @@ void Comparer::SystemRegions() {
   Byte(s, "Trigger watch-dog [min]", ssb + kTriggerWatchDog);
   Byte(s, "Intermediate flush time [s]", ssb + kIntermediateFlushTime);
   Value(s, "Analog pressure sensor level (0 - 5.0 bar)", ssb + kAnalogPressureLevel, 1,
-        [ssb](const ControllerImage &i) { return Tenths(i.Byte(ssb + kAnalogPressureLevel)); });
+        [=](const ControllerImage &i) { return Tenths(i.Byte(ssb + kAnalogPressureLevel)); });
   Byte(s, "Flow count pr. litre *100", ssb + kFlowMeterCount);
   Byte(s, "Alarm delay [s]", ssb + kAlarmDelay);
   Byte(s, "Pressure sensor delay [s]", ssb + kPressureSensorDelay);
@@ -254,35 +287,15 @@ void Comparer::SystemRegions() {
           [at](const ControllerImage &i) { return Tenths(i.Byte(at)); });
   }
   Value(s, "Flow control timeout (in percent)", ssb + kFlowControlTimeLimit, 2,
-        [ssb](const ControllerImage &i) { return QString::number(i.Be16(ssb + kFlowControlTimeLimit)); });
+        [=](const ControllerImage &i) { return QString::number(i.Be16(ssb + kFlowControlTimeLimit)); });
   Checksum(s, "System setup", ssb, Region::kSystemSetupBlockSize);
-
-  Text(s, "PIN code", Region::kGsmBlock + kGsmPinCode, kGsmPinCodeWidth);
-  Text(s, "SMS service center", Region::kGsmBlock + kSmsServiceCenter, kSmsServiceCenterWidth);
-
-  for (int k = 1; k <= kMieleKeyCount; ++k) {
-    const int key = Region::kMieleTextBlock + kMieleKeySize * (k - 1);
-    Text(s, QString("Miele logic Key %1, Header").arg(k), key, kMieleHeaderWidth);
-    for (int led = 1; led <= kMieleLedCount; ++led)
-      Text(s, QString("Miele logic Key %1, LED %2").arg(k).arg(led), key + kMieleLed + kMieleLedWidth * (led - 1),
-           kMieleLedWidth);
-  }
-  Checksum(s, "Miele logic texts", Region::kMieleTextBlock, Region::kMieleTextBlockSize);
-
-  for (int g = 1; g <= Region::kSmsGroupCount; ++g) {
-    const int block = Region::SmsBlockOffset(g);
-    for (int r = 0; r < 2; ++r) {
-      Text(s, QString("SMS %1, Number %2").arg(g).arg(r + 1), block + kSmsNumber[r], kSmsNumberWidth);
-      Text(s, QString("SMS %1, Text %2").arg(g).arg(r + 1), block + kSmsText[r], kSmsTextWidth[r]);
-    }
-    Checksum(s, QString("SMS %1").arg(g), block, Region::kSmsBlockSize);
-  }
 }
 
 void Comparer::MachineRecord(int m) {
   using namespace Machine;
   const Scope s{QString("Machine %1").arg(m), QString("Machine %1").arg(m)};
   const int base = RecordOffset(m);
+  if (!Differs(base, Region::kMachineSize)) return;
   Text(s, "date / time for last change", base + kChangeDateTime, kChangeDateTimeWidth);
   Text(s, "last change by user", base + kChangeUser, kChangeUserWidth);
   for (int k = 1; k <= kTriggerCount; ++k) {
@@ -349,6 +362,7 @@ void Comparer::MachineRecord(int m) {
   const QString delayCaption = DelayUnitSeconds(a_) == 1 ? "Delay [s]" : "Delay [* 5s]";
   for (int p = 1; p <= kProgramCount; ++p) {
     const int program = base + ProgramOffset(p);
+    if (!Differs(program, kProgramSize)) continue;
     const QString name = QString("program %1").arg(kProgramNames[p - 1]);
     for (int step = 1; step <= kStepCount; ++step) {
       const int at = program + StepOffset(step);
@@ -376,8 +390,9 @@ void Comparer::TriggerModules() {
   for (int m = 1; m <= Region::kMachineCount; ++m) {
     Value(s, QString("Machine %1 trigger module").arg(m), Region::TriggerModuleOffset(m), 3,
           [m](const ControllerImage &i) {
-            const QString name = TriggerModuleName(TriggerModuleTypeCode(i, m));
-            if (name.isEmpty()) return QString("none (type %1)").arg(TriggerModuleTypeCode(i, m));
+            const int type = TriggerModuleTypeCode(i, m);
+            const QString name = TriggerModuleName(type);
+            if (name.isEmpty()) return type == 0 ? QString("none") : QString("none (type %1)").arg(type);
             return name + " " + TriggerModuleVersion(i, m);
           });
   }
@@ -391,7 +406,7 @@ void Comparer::ErrorLog() {
   Cover(region, kErrorStateBytes);
   Cover(region + kKeyboardErrorBits, 1);
   if (Differs(region, kErrorStateBytes) || Differs(region + kKeyboardErrorBits, 1)) {
-    const auto errors = [region](const ControllerImage &i) {
+    const auto errors = [=](const ControllerImage &i) {
       int n = 0;
       for (int k = 0; k < kErrorStateBytes; ++k) n += __builtin_popcount(i.Byte(region + k));
       n += __builtin_popcount(i.Byte(region + kKeyboardErrorBits));
@@ -469,9 +484,10 @@ void Comparer::DataLog() {
 }
 
 void Comparer::UncoveredBytes() {
+  const std::uint8_t *x = a_.data(), *y = b_.data();
+  const auto loose = [&](int k) { return ((x[k] ^ y[k]) & ~covered_[k]) != 0; };
   int i = start_;
   while (i < end_) {
-    const auto loose = [this](int k) { return ((a_.Byte(k) ^ b_.Byte(k)) & ~covered_[k]) != 0; };
     if (!loose(i)) {
       ++i;
       continue;

@@ -13,6 +13,7 @@ const TransferOperationInfo kOperations[] = {
     {0x1300, 0x1600, TransferReadErrorLog, false, false, "Reading Error log...", "Reading Error log...\n"},
     {0x0000, 0x1000, TransferWrite, false, true, "Writing System setup...", "Writing System setup...\n"},
     {0x0200, 0x0F00, TransferWrite, true, true, "Writing all Machine data...", "Writing all Machine data...\n"},
+    {0x0040, 0x1280, TransferReadAll, false, false, "Reading Configuration...", "Reading Configuration...\n"},
 };
 
 constexpr int kSystemSetupCopy = 0x1000;
@@ -240,6 +241,14 @@ void BlockTransfer::HandleReplyFrame(const std::uint8_t *bytes, int n) {
 
 void BlockTransfer::HandleAck() {
   if (TransferState == TransferIdle) return;
+  // The controller acknowledges a frame once it has all of it: an ACK that
+  // comes while the frame is still leaving the port belongs to an earlier
+  // one (a line that repeats acknowledgements) and acknowledges nothing.
+  // The outstanding frame stays guarded by its timeout.
+  if (fx_.OutputPending()) {
+    Log("Ignore ACK, frame not sent yet\n");
+    return;
+  }
   fx_.StopTimeout();
   if (ReadingState(TransferState)) {
     SendCurrent();
@@ -265,6 +274,14 @@ void BlockTransfer::HandleNak() {
   if (TransferState == TransferIdle) return;
   fx_.StopTimeout();
   End(TransferText::kDataError);
+}
+
+void BlockTransfer::ConnectionLost() {
+  if (TransferState == TransferIdle) return;
+  fx_.StopTimeout();
+  TransferState = TransferIdle;
+  Log(QString(TransferText::kConnectionLost) + "\n");
+  fx_.Fail(TransferText::kConnectionLost);
 }
 
 void BlockTransfer::Timeout() {

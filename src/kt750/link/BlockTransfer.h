@@ -21,7 +21,16 @@ enum TransferStateType {
   TransferFinishing = 7,
 };
 
-enum class TransferOperation { WriteConfiguration, ReadAllData, ReadErrorLog, WriteSystemSetup, WriteMachineData };
+// ReadConfiguration reads back the range that WriteConfiguration sends, for
+// a comparison with an image file.
+enum class TransferOperation {
+  WriteConfiguration,
+  ReadAllData,
+  ReadErrorLog,
+  WriteSystemSetup,
+  WriteMachineData,
+  ReadConfiguration,
+};
 
 struct TransferOperationInfo {
   int start;
@@ -42,6 +51,7 @@ constexpr const char *kDataError = "Data error!";
 constexpr const char *kVerifyError = "Verify error at addrss: %i";
 constexpr const char *kVerifyData = "Verify data transfer...";
 constexpr const char *kVerifyTransfer = "Verify transfer...";
+constexpr const char *kConnectionLost = "The serial connection was lost.";
 }  // namespace TransferText
 
 // Reply timeouts in milliseconds.
@@ -70,6 +80,9 @@ class TransferEffects {
   virtual void Fail(const QString &text) = 0;
   // A read completed: the whole transfer buffer (36,864 bytes).
   virtual void ReadCompleted(TransferOperation op, const std::vector<std::uint8_t> &buffer) = 0;
+  // True while part of the last frame sent has not left the port yet (the
+  // link's OutputPending). An ACK that comes then answers an earlier frame.
+  virtual bool OutputPending() const { return false; }
 };
 
 class BlockTransfer {
@@ -93,6 +106,8 @@ class BlockTransfer {
   void HandleNak();
   void Timeout();
   void Tick() { ++Ticks; }
+  // The port vanished or failed: the operation ends with kConnectionLost.
+  void ConnectionLost();
 
   bool Running() const { return TransferState != TransferIdle; }
   bool VerifyChecked() const { return verifyChecked_; }

@@ -91,3 +91,9 @@ void CommandExchange::Keep(Outcome outcome, const QByteArray &reply) {
   r.reply = reply;
   later_.push_back(r);
 }
+
+void CommandExchange::HandleConnectionLost() {
+  if (done_) return;
+  result_.error = SerialLink::kConnectionLost;
+  Finish(Outcome::PortError);
+}

@@ -36,6 +36,7 @@ class CommandExchange : public QObject, public LinkUser {
   void HandleReplyFrame(const std::uint8_t *bytes, int n) override;
   void HandleAck() override;
   void HandleNak() override;
+  void HandleConnectionLost() override;
 
  private:
   bool Claim(QString *error);

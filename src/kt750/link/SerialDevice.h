@@ -44,12 +44,22 @@ class SerialDevice {
   // Starts sending and returns at once.
   virtual void Write(const std::uint8_t *data, int n) = 0;
   virtual ModemStatus GetModemStatus() const = 0;
+  // Bytes written but not yet sent: in the program's queue and in the
+  // driver's. An answer to a frame cannot come while part of it is here.
+  virtual int OutputCount() const { return 0; }
+  // Waits at most timeoutMs until every written byte has left the port.
+  // False when bytes are still waiting then, or the port failed.
+  virtual bool Drain(int timeoutMs) {
+    (void)timeoutMs;
+    return true;
+  }
 
   // Events, delivered one at a time on the thread that runs the link.
   void SetEventHandlers(std::function<void()> charsReceived, std::function<void()> carrierChanged) {
     charsReceived_ = std::move(charsReceived);
     carrierChanged_ = std::move(carrierChanged);
   }
+  void SetConnectionLostHandler(std::function<void()> lost) { connectionLost_ = std::move(lost); }
 
  protected:
   void CharsReceived() {
@@ -58,8 +68,14 @@ class SerialDevice {
   void CarrierChanged() {
     if (carrierChanged_) carrierChanged_();
   }
+  // The device hung up or failed (a USB adapter unplugged, the far end of a
+  // pseudo-terminal closed). The device is closed before this is raised.
+  void ConnectionLost() {
+    if (connectionLost_) connectionLost_();
+  }
 
  private:
   std::function<void()> charsReceived_;
   std::function<void()> carrierChanged_;
+  std::function<void()> connectionLost_;
 };

@@ -1,5 +1,7 @@
 #include "link/SerialLink.h"
 
+#include <vector>
+
 #include "link/Frame.h"
 
 bool IsExchangeUser(int user) {
@@ -22,10 +24,13 @@ void SerialLink::SetDevice(SerialDevice *device) {
   if (device_) {
     device_->Close();
     device_->SetEventHandlers(nullptr, nullptr);
+    device_->SetConnectionLostHandler(nullptr);
   }
   device_ = device;
-  if (device_)
+  if (device_) {
     device_->SetEventHandlers([this] { ComPortRxChar(); }, [this] { OnCarrierChanged(); });
+    device_->SetConnectionLostHandler([this] { OnConnectionLost(); });
+  }
 }
 
 void SerialLink::SetUser(int user, LinkUser *handler) {
@@ -77,8 +82,16 @@ bool SerialLink::ClaimPort(int user, QString *error) {
 void SerialLink::ReleasePort(int user) {
   if ((portUsers_ & user) && IsExchangeUser(user)) activeUser_ = 0;
   portUsers_ &= ~user;
-  if (device_ && device_->IsOpen() && portUsers_ == 0 && !ModemOnline()) device_->Close();
+  if (device_ && device_->IsOpen() && portUsers_ == 0 && !ModemOnline()) {
+    // Frames still queued would be lost by the close.
+    device_->Drain(kDrainTimeoutMs);
+    device_->Close();
+  }
 }
+
+bool SerialLink::DrainPort(int timeoutMs) { return device_ && device_->IsOpen() && device_->Drain(timeoutMs); }
+
+bool SerialLink::OutputPending() const { return device_ && device_->IsOpen() && device_->OutputCount() > 0; }
 
 void SerialLink::PurgePort() {
   if (device_ && device_->IsOpen()) {
@@ -181,6 +194,18 @@ void SerialLink::ReceiveByte(std::uint8_t b) {
       rxState_ = RxInFrame;
       break;
   }
+}
+
+void SerialLink::OnConnectionLost() {
+  rxState_ = RxIdle;
+  rxLength_ = 0;
+  // Tell every user holding the port; a handler may release it or remove
+  // users, so the list is taken first.
+  std::vector<LinkUser *> holders;
+  for (const auto &[bit, handler] : users_)
+    if ((portUsers_ & bit) && handler) holders.push_back(handler);
+  for (LinkUser *u : holders) u->HandleConnectionLost();
+  if (connectionLost) connectionLost();
 }
 
 void SerialLink::OnCarrierChanged() {

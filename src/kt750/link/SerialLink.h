@@ -37,6 +37,8 @@ class LinkUser {
   virtual void HandleNak() {}
   virtual void HandleModemByte(std::uint8_t b) { (void)b; }
   virtual void LogChar(std::uint8_t b) { (void)b; }
+  // The port vanished or failed while this user held it; it is closed now.
+  virtual void HandleConnectionLost() {}
 };
 
 enum RxStateType { RxIdle, RxSkipNext, RxInFrame, RxInFrameEscaped };
@@ -45,6 +47,9 @@ class SerialLink {
  public:
   static constexpr int kRxBufferSize = 256;
   static constexpr const char *kCommunicationError = "Communication error.";
+  static constexpr const char *kConnectionLost = "The serial connection was lost.";
+  // How long closing the port waits for queued bytes to leave it.
+  static constexpr int kDrainTimeoutMs = 2000;
 
   explicit SerialLink(SerialDevice *device = nullptr);
 
@@ -58,7 +63,14 @@ class SerialLink {
   // device cannot be opened: `error` then holds the system's reason and the
   // operation that claimed the port should end.
   bool ClaimPort(int user, QString *error = nullptr);
+  // Removes the user; the last one closes the port, after every queued
+  // byte has left it (or kDrainTimeoutMs passed).
   void ReleasePort(int user);
+  // Waits until every byte sent has left the port; false on a timeout or
+  // when the port is closed or failed.
+  bool DrainPort(int timeoutMs = kDrainTimeoutMs);
+  // Bytes of sent frames still waiting to leave the port.
+  bool OutputPending() const;
   void PurgePort();
   // The receiver back to RxIdle with nothing held (the log window's clear).
   void ResetReceiver();
@@ -84,12 +96,15 @@ class SerialLink {
   // default). showError: a failure the user can only acknowledge
   // ("Communication error."). claimWait: the pause after a claim.
   // carrierLost: the carrier-detect line went off. beforeOpen: runs before
-  // the device is opened (the place to choose the device).
+  // the device is opened (the place to choose the device). connectionLost:
+  // the port vanished or failed; it is closed and every user holding it was
+  // told (HandleConnectionLost).
   std::function<bool()> modemOnline;
   std::function<void()> beforeOpen;
   std::function<void(const QString &)> showError;
   std::function<void()> claimWait;
   std::function<void()> carrierLost;
+  std::function<void()> connectionLost;
 
  private:
   bool ModemOnline() const { return modemOnline && modemOnline(); }
@@ -97,6 +112,7 @@ class SerialLink {
   void ApplyLineControl();
   void LogToUsers(std::uint8_t b);
   void OnCarrierChanged();
+  void OnConnectionLost();
 
   SerialDevice *device_ = nullptr;
   std::map<int, LinkUser *> users_;

@@ -57,9 +57,14 @@ TransferSession::Result TransferSession::Run(TransferOperation op, const Control
   tick_.stop();
   timeout_.stop();
   engine_.Cancel();
-  link_.ReleasePort(PortUserBlockTransfer);
   result.text = failure_.isEmpty() ? label_ : failure_;
   result.success = failure_.isEmpty() && label_ == TransferText::kCompleted;
+  // Success means every frame has left the port, not only that it was queued.
+  if (result.success && !link_.DrainPort()) {
+    result.success = false;
+    result.text = link_.Device() && link_.Device()->IsOpen() ? TransferText::kTimeout : TransferText::kConnectionLost;
+  }
+  link_.ReleasePort(PortUserBlockTransfer);
   result.buffer = std::move(buffer_);
   return result;
 }

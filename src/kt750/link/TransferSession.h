@@ -50,11 +50,13 @@ class TransferSession : public QObject, public TransferEffects, public LinkUser 
   void Finished() override;
   void Fail(const QString &text) override;
   void ReadCompleted(TransferOperation, const std::vector<std::uint8_t> &buffer) override { buffer_ = buffer; }
+  bool OutputPending() const override { return link_.OutputPending(); }
 
   // LinkUser
   void HandleReplyFrame(const std::uint8_t *bytes, int n) override { engine_.HandleReplyFrame(bytes, n); }
   void HandleAck() override { engine_.HandleAck(); }
   void HandleNak() override { engine_.HandleNak(); }
+  void HandleConnectionLost() override { engine_.ConnectionLost(); }
 
  private:
   void Quit();

@@ -1,9 +1,17 @@
 #include "port/QtSerialDevice.h"
 
+#include <QDeadlineTimer>
 #include <QFileInfo>
+#include <QThread>
+
+#ifdef Q_OS_LINUX
+#include <linux/serial.h>
+#include <sys/ioctl.h>
+#endif
 
 QtSerialDevice::QtSerialDevice(QObject *parent) : QObject(parent) {
   connect(&port_, &QSerialPort::readyRead, this, [this] { CharsReceived(); });
+  connect(&port_, &QSerialPort::errorOccurred, this, &QtSerialDevice::OnPortError);
   modemTimer_.setInterval(kModemPollMs);
   connect(&modemTimer_, &QTimer::timeout, this, &QtSerialDevice::PollModemLines);
 }
@@ -41,12 +49,15 @@ bool QtSerialDevice::Open(QString *error) {
   }
   port_.clear(QSerialPort::AllDirections);
   port_.clearError();
+  lostPending_ = false;
+  RequestLowLatency(int(port_.handle()));
   carrier_ = GetModemStatus().rlsd;
   modemTimer_.start();
   return true;
 }
 
 void QtSerialDevice::Close() {
+  lostPending_ = false;
   modemTimer_.stop();
   // What was written last (a modem's hang-up command) leaves before the
   // device closes.
@@ -122,4 +133,62 @@ void QtSerialDevice::PollModemLines() {
   if (carrier == carrier_) return;
   carrier_ = carrier;
   CarrierChanged();
+}
+
+QtSerialDevice::LowLatency QtSerialDevice::RequestLowLatency(int fd) {
+#if defined(Q_OS_LINUX) && defined(TIOCGSERIAL) && defined(ASYNC_LOW_LATENCY)
+  serial_struct serial{};
+  if (fd < 0 || ioctl(fd, TIOCGSERIAL, &serial) != 0) return LowLatency::Refused;
+  if (serial.flags & ASYNC_LOW_LATENCY) return LowLatency::AlreadySet;
+  serial.flags |= ASYNC_LOW_LATENCY;
+  return ioctl(fd, TIOCSSERIAL, &serial) == 0 ? LowLatency::Set : LowLatency::Refused;
+#else
+  (void)fd;
+  return LowLatency::Refused;
+#endif
+}
+
+// A hang-up or an I/O error ends the use of the port: without this, every
+// further read or write fails at once and a transfer spins until its timeout.
+// The port is closed on the next turn of the event loop, outside QSerialPort's
+// own call that reported the error.
+void QtSerialDevice::OnPortError(QSerialPort::SerialPortError error) {
+  if (error != QSerialPort::ResourceError && error != QSerialPort::ReadError && error != QSerialPort::WriteError)
+    return;
+  if (!port_.isOpen() || lostPending_) return;
+  lostPending_ = true;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        if (!lostPending_) return;
+        Close();
+        ConnectionLost();
+      },
+      Qt::QueuedConnection);
+}
+
+int QtSerialDevice::DriverOutputCount() const {
+#if defined(Q_OS_LINUX) && defined(TIOCOUTQ)
+  int queued = 0;
+  if (port_.isOpen() && ioctl(int(port_.handle()), TIOCOUTQ, &queued) == 0 && queued > 0) return queued;
+#endif
+  return 0;
+}
+
+int QtSerialDevice::OutputCount() const {
+  if (!port_.isOpen()) return 0;
+  return int(port_.bytesToWrite()) + DriverOutputCount();
+}
+
+bool QtSerialDevice::Drain(int timeoutMs) {
+  QDeadlineTimer deadline(timeoutMs);
+  while (port_.isOpen() && !lostPending_ && port_.bytesToWrite() > 0) {
+    if (deadline.hasExpired() || !port_.waitForBytesWritten(int(deadline.remainingTime()))) return false;
+  }
+  // Then the driver's queue, down to the wire.
+  while (port_.isOpen() && !lostPending_ && DriverOutputCount() > 0) {
+    if (deadline.hasExpired()) return false;
+    QThread::msleep(1);
+  }
+  return port_.isOpen() && !lostPending_;
 }

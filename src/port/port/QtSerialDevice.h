@@ -31,6 +31,15 @@ class QtSerialDevice : public QObject, public SerialDevice {
   std::uint8_t ReadByte() override;
   void Write(const std::uint8_t *data, int n) override;
   ModemStatus GetModemStatus() const override;
+  int OutputCount() const override;
+  bool Drain(int timeoutMs) override;
+
+  // Asks the driver of an open serial device for low-latency mode, so that
+  // received bytes are handed over at once rather than held for up to 16 ms
+  // (many USB serial adapters). A device or driver that refuses (a
+  // pseudo-terminal, a driver without the flag) is used as it is.
+  enum class LowLatency { Set, AlreadySet, Refused };
+  static LowLatency RequestLowLatency(int fd);
 
   // The text shown when a device cannot be opened: the system's reason and,
   // for a missing permission, how to get it.
@@ -39,10 +48,13 @@ class QtSerialDevice : public QObject, public SerialDevice {
 
  private:
   void PollModemLines();
+  void OnPortError(QSerialPort::SerialPortError error);
+  int DriverOutputCount() const;
 
   QSerialPort port_;
   QString name_;
   QTimer modemTimer_;
   bool carrier_ = false;
   bool flowControl_ = false;
+  bool lostPending_ = false;
 };

@@ -59,7 +59,10 @@ void MainUnit::Reply(const QByteArray &payload, qint64 extraDelayMs) {
   Schedule(EncodeFrame(payload), now_ + extraDelayMs, true);
 }
 
-void MainUnit::ReplyByte(std::uint8_t b) { Schedule(QByteArray(1, char(b)), now_, true); }
+void MainUnit::ReplyByte(std::uint8_t b) {
+  Schedule(QByteArray(1, char(b)), now_, true);
+  if (b == LinkByte::ACK && faults.doubleAck) Schedule(QByteArray(1, char(b)), now_, true);
+}
 
 QByteArray MainUnit::TakeOutput() {
   QByteArray out;

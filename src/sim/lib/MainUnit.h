@@ -15,8 +15,8 @@
 #include "sim/lib/Plant.h"
 
 // Fault switches: a share (0..1) of the replies (frames, ACK and NAK) is
-// dropped, corrupted or delayed; writes may be refused; silent answers
-// nothing at all.
+// dropped, corrupted or delayed; writes may be refused; every ACK may be sent
+// twice (a line that repeats acknowledgements); silent answers nothing at all.
 struct SimFaults {
   double drop = 0;
   double corrupt = 0;
@@ -24,6 +24,7 @@ struct SimFaults {
   int delayMs = 800;
   bool nakWrites = false;
   bool silent = false;
+  bool doubleAck = false;
 };
 
 class MainUnit {

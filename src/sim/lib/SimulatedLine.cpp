@@ -48,6 +48,21 @@ void SimulatedLine::Close() {
   toTool_.clear();
 }
 
+void SimulatedLine::Unplug() {
+  if (!open_) return;
+  Close();
+  ConnectionLost();
+}
+
+bool SimulatedLine::Drain(int) {
+  if (!open_) return false;
+  QByteArray arrived;
+  for (const Timed &t : toUnit_) arrived.append(char(t.byte));
+  toUnit_.clear();
+  if (!arrived.isEmpty()) unit_.Receive(arrived);
+  return true;
+}
+
 std::uint8_t SimulatedLine::ReadByte() {
   if (input_.empty()) return 0;
   const std::uint8_t b = input_.front();

@@ -36,6 +36,9 @@ class SimulatedLine : public QObject, public SerialDevice {
   std::uint8_t ReadByte() override;
   void Write(const std::uint8_t *data, int n) override;
   ModemStatus GetModemStatus() const override;
+  // Bytes on their way to the unit; draining hands them over at once.
+  int OutputCount() const override { return int(toUnit_.size()); }
+  bool Drain(int timeoutMs) override;
 
   // Puts a modem (in front of the same main unit) on the line; nullptr
   // takes it away.
@@ -43,6 +46,9 @@ class SimulatedLine : public QObject, public SerialDevice {
   bool ThroughModem() const { return modem_ && modemLineControl_; }
 
   bool Paced() const { return paced_; }
+  // The line goes away as an unplugged USB adapter would: the port closes
+  // and reports the lost connection.
+  void Unplug();
   // Bytes that went over the line in each direction since construction.
   qint64 BytesToUnit() const { return bytesToUnit_; }
   qint64 BytesToTool() const { return bytesToTool_; }

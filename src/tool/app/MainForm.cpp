@@ -20,8 +20,10 @@
 #include "tool/link/LinkWindows.h"
 #include "tool/link/ToolLink.h"
 #include "tool/editing/ProgramEditor.h"
+#include "tool/diagnostics/DiagnosticsWindows.h"
 #include "tool/system/MakerWindows.h"
 #include "tool/system/SystemWindows.h"
+#include "tool/logs/LogWindows.h"
 
 TMainForm::TMainForm(Prompter *prompter, QWidget *parent) : QMainWindow(parent) {
   if (prompter) {
@@ -34,8 +36,11 @@ TMainForm::TMainForm(Prompter *prompter, QWidget *parent) : QMainWindow(parent) 
   work_->SetMainWindow(this);
   setObjectName("MainForm");
   BuildMenu();
+  // First: the I/O test closes before the items that need the port run.
+  SetUpDiagnosticsWindows(this);
   link_ = SetUpLink(this);
   SetUpSystemWindows(this);
+  SetUpLogWindows(this);
 
   auto *central = new QWidget(this);
   auto *layout = new QVBoxLayout(central);
@@ -248,7 +253,7 @@ AppSettings TMainForm::CurrentSettings() const {
 void TMainForm::CloseQuery() {
   if (closeQueried_) return;
   closeQueried_ = true;
-  if (work_->Modified && prompter_->YesNoBox("Contains unsaved data.\n\nSave before exit?")) SaveBtnClick();
+  if (work_->Modified && prompter_->YesNoBox("Contains unsaved data.\n\nSave before exit?", Prompter::Yes)) SaveBtnClick();
   WriteSettings(SettingsFilePath(), CurrentSettings(), programUserName_->text());
 }
 

@@ -26,9 +26,9 @@ void Prepare(QFileDialog &d, const Prompter::FileDialog &dialog) {
 }
 }  // namespace
 
-Prompter::Button QtPrompter::Ask(Icon icon, const QString &text, Buttons buttons) {
+Prompter::Button QtPrompter::Ask(Icon icon, const QString &text, Buttons buttons, Button defaultButton) {
   QMessageBox box(parent_ ? parent_.data() : QApplication::activeWindow());
-  box.setWindowTitle(QApplication::applicationDisplayName());
+  box.setWindowTitle(kTitle);
   switch (icon) {
     case Icon::Error: box.setIcon(QMessageBox::Critical); break;
     case Icon::Warning: box.setIcon(QMessageBox::Warning); break;
@@ -40,6 +40,8 @@ Prompter::Button QtPrompter::Ask(Icon icon, const QString &text, Buttons buttons
   for (const ButtonMap &m : kButtons)
     if (buttons & m.ours) qtButtons |= m.qt;
   box.setStandardButtons(qtButtons);
+  for (const ButtonMap &m : kButtons)
+    if (m.ours == defaultButton && (buttons & m.ours)) box.setDefaultButton(m.qt);
   const int result = box.exec();
   for (const ButtonMap &m : kButtons)
     if (result == m.qt) return m.ours;

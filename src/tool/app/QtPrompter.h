@@ -10,7 +10,8 @@ class QtPrompter : public Prompter {
   explicit QtPrompter(QWidget *parent = nullptr) : parent_(parent) {}
   void SetParent(QWidget *parent) { parent_ = parent; }
 
-  Button Ask(Icon icon, const QString &text, Buttons buttons) override;
+  using Prompter::Ask;
+  Button Ask(Icon icon, const QString &text, Buttons buttons, Button defaultButton) override;
   QString OpenFileName(const FileDialog &dialog) override;
   QString SaveFileName(const FileDialog &dialog) override;
 

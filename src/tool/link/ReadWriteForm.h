@@ -61,11 +61,13 @@ class TReadWriteForm : public QDialog, public TransferEffects, public LinkUser {
   void Finished() override;
   void Fail(const QString &text) override;
   void ReadCompleted(TransferOperation op, const std::vector<std::uint8_t> &buffer) override;
+  bool OutputPending() const override { return link_.OutputPending(); }
 
   // LinkUser
   void HandleReplyFrame(const std::uint8_t *bytes, int n) override { engine_.HandleReplyFrame(bytes, n); }
   void HandleAck() override { engine_.HandleAck(); }
   void HandleNak() override { engine_.HandleNak(); }
+  void HandleConnectionLost() override { engine_.ConnectionLost(); }
 
   void done(int result) override;
 

@@ -94,12 +94,17 @@ TAboutForm::TAboutForm(Workspace &work, QWidget *parent)
 
 void TAboutForm::Run() {
   FormActivate();
-  adjustSize();
+  exec();
+}
+
+void TAboutForm::showEvent(QShowEvent *e) {
+  QDialog::showEvent(e);
+  // Centred over the main window once its size is final.
   if (const QWidget *main = work_.MainWindow()) {
     const QRect m = main->frameGeometry();
-    move(m.left() + (m.width() - frameGeometry().width()) / 2, m.top() + (m.height() - frameGeometry().height()) / 2);
+    const QRect f = frameGeometry();
+    move(m.left() + (m.width() - f.width()) / 2, m.top() + (m.height() - f.height()) / 2);
   }
-  exec();
 }
 
 bool TAboutForm::event(QEvent *e) {

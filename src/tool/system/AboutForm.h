@@ -22,6 +22,7 @@ class TAboutForm : public QDialog {
 
  protected:
   bool event(QEvent *e) override;
+  void showEvent(QShowEvent *e) override;
 
  private:
   Workspace &work_;

@@ -405,7 +405,6 @@ QWidget *TSystemForm::BuildGsmClockPage() {
   gl->addWidget(gsmPinCode_, 0, 1, Qt::AlignLeft);
   gl->addWidget(Caption("SMS service center", gsm), 1, 0);
   gl->addWidget(smsServiceCenter_, 1, 1);
-  gl->setRowStretch(2, 1);
 
   auto *clock = new QGroupBox(" Clock ", page);
   clock->setObjectName("ClockGroup");
@@ -432,9 +431,8 @@ QWidget *TSystemForm::BuildGsmClockPage() {
   cl->addWidget(get, 0, 1);
   cl->addWidget(set, 1, 1);
   cl->addWidget(pc, 2, 1);
-  cl->setRowStretch(3, 1);
-  outer->addWidget(gsm);
-  outer->addWidget(clock);
+  outer->addWidget(gsm, 0, Qt::AlignTop);
+  outer->addWidget(clock, 0, Qt::AlignTop);
   outer->addStretch();
   return page;
 }

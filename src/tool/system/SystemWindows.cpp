@@ -16,11 +16,7 @@ constexpr int kLogonDelayMs = 1000;
 
 void LogonTimerTimer(TMainForm *main, QTimer *timer, TLoginForm *login) {
   timer->stop();
-  login->adjustSize();
-  const QRect m = main->frameGeometry();
-  login->move(m.left() + (m.width() - login->frameGeometry().width()) / 2,
-              m.top() + (m.height() - login->frameGeometry().height()) / 2);
-  login->Run();
+  login->Run(main);
 }
 }  // namespace
 
@@ -53,12 +49,16 @@ void SetUpSystemWindows(TMainForm *main) {
   }
   if (QAction *a = main->Action("LoginBtn")) {
     a->setEnabled(true);
-    QObject::connect(a, &QAction::triggered, login, &TLoginForm::Run);
+    QObject::connect(a, &QAction::triggered, login, [login] { login->Run(); });
   }
   if (QAction *a = main->Action("AboutBtn")) {
     a->setEnabled(true);
     QObject::connect(a, &QAction::triggered, about, &TAboutForm::Run);
   }
+
+  // A saved pump calibration wrote the system setup block: shown again,
+  // which marks the image as changed.
+  QObject::connect(&work, &Workspace::SystemSetupChanged, system, &TSystemForm::ShowSystemSetup);
 
   auto *timer = new QTimer(main);
   timer->setObjectName("LogonTimer");
