@@ -59,7 +59,7 @@ bool SimulatedLine::Drain(int) {
   QByteArray arrived;
   for (const Timed &t : toUnit_) arrived.append(char(t.byte));
   toUnit_.clear();
-  if (!arrived.isEmpty()) unit_.Receive(arrived);
+  if (!arrived.isEmpty()) FarReceive(arrived);  // through the modem when it is on the line
   return true;
 }
 
