@@ -67,12 +67,16 @@ class LinkWindowsTest : public ::testing::Test {
   QPushButton *DisconnectButton() { return main.findChild<QPushButton *>("ModemDisconnectBtn2"); }
   QString OnlineLabel() { return main.findChild<QLabel *>("OnlineLabel")->text(); }
 
-  // Shows the dialog, calls, and skips the pause before the first command.
-  void Call(const QString &number) {
+  // Shows the dialog, calls (with Enter in the number field when asked), and
+  // skips the pause before the first command.
+  void Call(const QString &number, bool enter = false) {
     modemForm->PlaceOverMainWindow();
     modemForm->show();
     modemForm->NumberEdit->setText(number);
-    modemForm->CallBtnClick();
+    if (enter)
+      QTest::keyClick(modemForm->NumberEdit, Qt::Key_Return);
+    else
+      modemForm->CallBtnClick();
     modemForm->SettleTimer->stop();
     modemForm->Dialogue().CheckModem();
   }
@@ -95,6 +99,15 @@ class LinkWindowsTest : public ::testing::Test {
 TEST_F(LinkWindowsTest, DialShowsTheOnlineTimeAndTheDisconnectButtonHangsUpInOrder) {
   EXPECT_TRUE(Item("ModemConnectBtn")->isEnabled());
   EXPECT_FALSE(Item("ModemDisconnectBtn")->isEnabled());
+  // Placed centred over the main window, in the lower part of its height.
+  main.show();
+  main.FirstActivation();  // the settings are read before, not during, the call
+  main.Work().LastModem = "4711";
+  modemForm->PlaceOverMainWindow();
+  EXPECT_EQ(modemForm->NumberEdit->text(), "4711");
+  const QRect m = main.frameGeometry(), d = modemForm->frameGeometry();
+  EXPECT_EQ(d.left(), m.left() + (m.width() - d.width()) / 2);
+  EXPECT_EQ(d.top(), m.top() + 50 + (m.height() - d.height() - 50) / 2);
   Dial();
   EXPECT_FALSE(modemForm->isVisible());  // closed once online
   EXPECT_EQ(main.Work().LastModem, "12345678");
@@ -169,7 +182,7 @@ TEST_F(LinkWindowsTest, FailedCallsShowTheirMessageOrCaption) {
 
   // Nobody answers: the caption names the number, the modem is hung up.
   modem().options.answer = ModemAnswer::NoCarrier;
-  Call("555");
+  Call("555", true);
   ASSERT_TRUE(WaitUntil([this] { return captions.contains("Modem connect - No carrier: 555"); }, 5000));
   ASSERT_TRUE(WaitIdle());
   EXPECT_EQ(prompter.shown.size(), 1u);
