@@ -96,6 +96,24 @@ class LinkWindowsTest : public ::testing::Test {
   QStringList captions;
 };
 
+TEST_F(LinkWindowsTest, TrafficLogsSendNoSelectionWhileTheModemIsDialledOrHungUp) {
+  debug->Selection->MachineBtn[0]->setChecked(true);
+  debug->ShowFromMenu();
+  modem().options.ringMs = 300;
+  Call("12345678");
+  ASSERT_TRUE(WaitUntil([this] { return modem().ModemState() == HayesModem::State::Dialling; }, 2000));
+  debug->TimerTimer();  // a frame now would abort the call
+  fileLog->TimerTimer();
+  ASSERT_TRUE(WaitUntil([this] { return link().IsModemOnline(); }, 3000));
+  debug->TimerTimer();  // online: the selection goes to the controller
+  ASSERT_TRUE(WaitUntil([this] { return unit().DebugMask() == 0x0001; }, 1000));
+  modemForm->ModemDisconnect();
+  debug->TimerTimer();
+  ASSERT_TRUE(WaitIdle());
+  EXPECT_EQ(modem().HangUps(), 1);
+  EXPECT_TRUE(prompter.shown.empty()) << prompter.Texts().join("; ").toStdString();
+}
+
 TEST_F(LinkWindowsTest, DialShowsTheOnlineTimeAndTheDisconnectButtonHangsUpInOrder) {
   EXPECT_TRUE(Item("ModemConnectBtn")->isEnabled());
   EXPECT_FALSE(Item("ModemDisconnectBtn")->isEnabled());
