@@ -239,6 +239,16 @@ TEST_F(ModemOnEmulatorTest, LossOfCarrierTearsDownAtOnce) {
   ASSERT_TRUE(RunUntil(ModemIdle, 200));
   EXPECT_FALSE(device.open);
   EXPECT_TRUE(dialogue.errors.isEmpty());
+
+  // An adapter pulled out while online ends the connection the same way.
+  dialogue.Dialogue().Call("1", true);
+  ASSERT_TRUE(RunUntil(ModemOnline, 5000));
+  device.Lose();
+  EXPECT_EQ(dialogue.Dialogue().ModemState, ModemTeardown);
+  ASSERT_TRUE(RunUntil(ModemIdle, 200));
+  EXPECT_FALSE(link.IsModemOnline());
+  EXPECT_EQ(link.PortUsers(), 0);
+  EXPECT_FALSE(dialogue.connected);
 }
 
 TEST_F(ModemOnEmulatorTest, NoCarrierAndSilentModem) {
