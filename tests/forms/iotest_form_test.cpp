@@ -185,6 +185,9 @@ TEST_F(IOTestFormTest, ModesEnableOutputsAndSwapTheCalibrationGroup) {
     EXPECT_EQ(Find<QGroupBox>("CalibrationGorupBox")->isVisible(), m.calibration);
     EXPECT_TRUE(form.UpdateTimer->isActive());
     EXPECT_TRUE(Find<QFrame>("ReceiveLED1")->property("lit").toBool());
+    // The light runs on from the first lamp.
+    Reply(Status().Long());
+    EXPECT_TRUE(Find<QFrame>("ReceiveLED2")->property("lit").toBool());
     const QByteArray first = TickSent(), second = TickSent();
     EXPECT_TRUE(std::uint8_t(first[0]) == m.first || std::uint8_t(second[0]) == m.first);
   }

@@ -39,9 +39,10 @@
 TEST(MainWindowLayout, EveryPageShowsItsCaptionsUnclipped) {
   ScriptedPrompter prompter;
   TMainForm form(&prompter);
-  form.NewImage();
+  form.FirstActivation(QSize(1366, 768));  // so that showing it keeps this image
   // A machine with long names, inputs, steps and a change stamp.
   MachineRecord r(form.Work().Image, 1);
+  r.SetInputName(1, "WWWWWWWWWWWWWWWW");  // 16 of the widest letter
   r.SetInputName(2, "Klarvask(K) Lang");
   r.SetInputName(4, "Hovedvask ekstra");
   for (int k = 1; k <= 5; ++k) r.SetTriggerInput(k, k);
@@ -65,6 +66,7 @@ TEST(MainWindowLayout, EveryPageShowsItsCaptionsUnclipped) {
   ASSERT_NE(pages, nullptr);
   const QString dir = qEnvironmentVariable("KT750_SCREENSHOT_DIR");
   if (!dir.isEmpty()) QDir().mkpath(dir);
+  ASSERT_EQ(form.findChild<QLabel *>("TriggerLockName1")->text(), "WWWWWWWWWWWWWWWW");
   for (int i = 0; i < pages->count(); ++i) {
     pages->setCurrentIndex(i);
     QApplication::processEvents();

@@ -8,10 +8,14 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <climits>
 
 #include "image/ImageCheck.h"
 #include "image/ImageFile.h"
@@ -83,7 +87,21 @@ TMainForm::TMainForm(Prompter *prompter, QWidget *parent) : QMainWindow(parent) 
   qApp->installEventFilter(this);
 }
 
-TMainForm::~TMainForm() { qApp->removeEventFilter(this); }
+TMainForm::~TMainForm() {
+  qApp->removeEventFilter(this);
+  hide();
+  // The windows use the workspace and the serial link: they go first, then
+  // the link, while the workspace still exists (members are destroyed
+  // before QObject deletes the children).
+  QList<QPointer<QObject>> children;
+  for (QObject *c : this->children())
+    if (!qobject_cast<QLayout *>(c) && c != link_) children << c;  // the window's own layout stays
+  for (const QPointer<QObject> &c : children) delete c.data();
+  delete link_;
+  link_ = nullptr;
+  editor_ = nullptr;
+  programUserName_ = nullptr;
+}
 
 QAction *TMainForm::AddItem(QMenu *menu, const QString &name, const QString &caption,
                             const QKeySequence &shortcut, bool enabled) {
@@ -165,21 +183,45 @@ void TMainForm::BuildMenu() {
 }
 
 bool TMainForm::event(QEvent *e) {
-  if (e->type() == QEvent::WindowActivate && !activated_) FirstActivation();
+  // The first show or the first activation, whichever comes first: a window
+  // manager that never activates the window (or none, under xvfb-run) must
+  // not leave it empty. The show event comes before the window is mapped, so
+  // the position is set before it appears.
+  if ((e->type() == QEvent::Show || e->type() == QEvent::WindowActivate) && !activated_) FirstActivation();
   return QMainWindow::event(e);
+}
+
+QSize TMainForm::LaidOutSize() {
+  // The new image changed the controls' texts, and a hidden window's layouts
+  // keep the size hints they cached before: refresh them all (as showing the
+  // window would) so that the size is the one it will have on the screen.
+  ensurePolished();
+  for (QLayout *l : findChildren<QLayout *>()) l->invalidate();  // nested layouts' caches
+  for (QWidget *w : findChildren<QWidget *>()) w->updateGeometry();  // the size hints layouts keep per widget
+  if (QLayout *l = layout()) l->activate();
+  const QSize size = this->size().expandedTo(minimumSizeHint());
+  return frameGeometry().size().expandedTo(size);
 }
 
 void TMainForm::FirstActivation(QSize screenSize) {
   if (activated_) return;
   activated_ = true;
   NewImage();
+  QRect area(QPoint(0, 0), screenSize);
   if (!screenSize.isValid()) {
     const QScreen *s = screen() ? screen() : QGuiApplication::primaryScreen();
-    screenSize = s ? s->geometry().size() : QSize(1024, 768);
+    area = s ? s->availableGeometry() : QRect(0, 0, 1024, 768);
   }
   const AppSettings settings = ReadSettings(SettingsFilePath());
-  move(ClampedWindowEdge(settings.left, width(), screenSize.width()),
-       ClampedWindowEdge(settings.top, height(), screenSize.height()));
+  const QSize extent = LaidOutSize();
+  // Edges relative to the screen's area, in a wide type (the stored values
+  // come from a file anyone may edit).
+  const auto clamp = [](qint64 stored, int origin, int window, int screen) {
+    const qint64 relative = std::clamp<qint64>(stored - origin, INT_MIN, INT_MAX);
+    return origin + ClampedWindowEdge(int(relative), window, screen);
+  };
+  move(clamp(settings.left, area.x(), extent.width(), area.width()),
+       clamp(settings.top, area.y(), extent.height(), area.height()));
   for (int n = 1; n <= 8; ++n)
     if (settings.comPort == QString("COM%1").arg(n)) actions_.value(QString("COM%1Btn").arg(n))->setChecked(true);
   comPort_ = settings.comPort;

@@ -636,6 +636,7 @@ void TIOTestForm::ApplyMode() {
   if (stack) stack->setCurrentWidget(mode == IOTestMode::Calibration ? calibrationGroup_ : machineGroup_);
   if (mode != IOTestMode::Calibration) StopCalibration();
   UpdateTimer->start();
+  monitor_.ReceiveLamp = 1;
   SetLamp(1);
 }
 

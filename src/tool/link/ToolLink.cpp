@@ -33,9 +33,10 @@ ToolLink::ToolLink(TMainForm *main) : QObject(main), main_(main), port_(std::mak
 ToolLink::~ToolLink() {
   // The dialog is the main window's child but uses this link: it goes first.
   delete readWriteForm_;
-  for (QPointer<QObject> &w : dependents_) delete w.data();
   link_.SetDevice(nullptr);
 }
+
+TReadWriteForm &ToolLink::ReadWriteForm() { return *readWriteForm_; }
 
 MainUnit &ToolLink::Simulator() {
   if (!unit_) {
@@ -82,7 +83,12 @@ void ToolLink::ShowDevices() {
   if (simulator_ && simulatorItem_) simulatorItem_->setChecked(true);
 }
 
-void ToolLink::ReadAllDataBtnClick() { readWriteForm_->ReadAllData(); }
+void ToolLink::ReadAllDataBtnClick() {
+  // A completed read replaces the image: unsaved edits get the same question
+  // as before a load or a new image, and stay when the user keeps them.
+  if (main_->Work().Modified && main_->prompter().WarningBox("The program contains unsaved data!")) return;
+  readWriteForm_->ReadAllData();
+}
 
 void ToolLink::WriteConfigurationBtnClick() {
   if (!main_->CheckEditors()) return;

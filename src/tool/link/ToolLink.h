@@ -6,7 +6,6 @@
 #include <QPointer>
 #include <functional>
 #include <memory>
-#include <vector>
 
 #include "link/SerialLink.h"
 
@@ -27,7 +26,7 @@ class ToolLink : public QObject {
   ~ToolLink() override;
 
   SerialLink &Link() { return link_; }
-  TReadWriteForm &ReadWriteForm() { return *readWriteForm_; }
+  TReadWriteForm &ReadWriteForm();
   QtSerialDevice &Port() { return *port_; }
 
   // Connects the port to the built-in controller instead of the COM device.
@@ -40,10 +39,6 @@ class ToolLink : public QObject {
   HayesModem &SimulatorModem();
   // The device a COM name opens; the Ports section of KT750.ini by default.
   std::function<QString(const QString &comPort)> deviceFor;
-
-  // A window that uses this link is deleted before it (the windows are the
-  // main window's children, created after the link).
-  void AddDependentWindow(QObject *window) { dependents_.push_back(window); }
 
   // Menu handlers.
   void ReadAllDataBtnClick();
@@ -61,9 +56,8 @@ class ToolLink : public QObject {
   std::unique_ptr<HayesModem> simModem_;
   std::unique_ptr<SimulatedLine> simLine_;
   SerialLink link_;
-  TReadWriteForm *readWriteForm_ = nullptr;
+  QPointer<TReadWriteForm> readWriteForm_;
   QAction *simulatorItem_ = nullptr;
-  std::vector<QPointer<QObject>> dependents_;
   bool simulator_ = false;
 };
 

@@ -15,7 +15,6 @@ void SetUpMakerWindows(TMainForm *main) {
     QObject::connect(a, &QAction::triggered, eeprom, &TEEPROMForm::ShowFromMenu);
   }
   auto *setup = new TSystemSetupForm(main->Work(), main);
-  main->Link()->AddDependentWindow(setup);
   ToolLink *link = main->Link();
   setup->writeSystemSetup = [link] { link->ReadWriteForm().WriteSystemSetup(); };
   if (QAction *a = main->Action("SystemSetupBtn")) {
