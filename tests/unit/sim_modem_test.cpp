@@ -64,6 +64,7 @@ TEST_F(HayesTest, DialConnectsAfterTheRingAndPassesFramesBothWays) {
 }
 
 TEST_F(HayesTest, EscapeNeedsGuardTimesOnBothSides) {
+  modem.options.guardMs = 1000;  // a real modem's second
   Connect();
   // Without the guard time before, "+++" is data.
   Run(200);
