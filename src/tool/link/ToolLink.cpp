@@ -33,7 +33,6 @@ ToolLink::ToolLink(TMainForm *main) : QObject(main), main_(main), port_(std::mak
 ToolLink::~ToolLink() {
   // The dialog is the main window's child but uses this link: it goes first.
   delete readWriteForm_;
-  for (QPointer<QObject> &w : dependents_) delete w.data();
   link_.SetDevice(nullptr);
 }
 

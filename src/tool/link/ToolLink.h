@@ -6,7 +6,6 @@
 #include <QPointer>
 #include <functional>
 #include <memory>
-#include <vector>
 
 #include "link/SerialLink.h"
 
@@ -41,10 +40,6 @@ class ToolLink : public QObject {
   // The device a COM name opens; the Ports section of KT750.ini by default.
   std::function<QString(const QString &comPort)> deviceFor;
 
-  // A window that uses this link is deleted before it (the windows are the
-  // main window's children, created after the link).
-  void AddDependentWindow(QObject *window) { dependents_.push_back(window); }
-
   // Menu handlers.
   void ReadAllDataBtnClick();
   void WriteConfigurationBtnClick();
@@ -63,7 +58,6 @@ class ToolLink : public QObject {
   SerialLink link_;
   QPointer<TReadWriteForm> readWriteForm_;
   QAction *simulatorItem_ = nullptr;
-  std::vector<QPointer<QObject>> dependents_;
   bool simulator_ = false;
 };
 
