@@ -11,6 +11,7 @@
 #include "cli/CliInterrupt.h"
 #include "cli/CliModem.h"
 #include "cli/CliOptions.h"
+#include "cli/CliParse.h"
 #include "cli/CliPort.h"
 #include "link/Commands.h"
 #include "link/SerialLink.h"
@@ -53,8 +54,10 @@ int CliLog(CliContext &ctx) {
   parser.addOption({{"o", "output"}, "Append the lines to FILE instead of standard output.", "FILE"});
   parser.addOption({"seconds", "Stop after N seconds (otherwise at Ctrl+C).", "N"});
   AddModemOptions(parser);
+  parser.addOption(CliOption::Trace());
   int code = 0;
   if (!ParseCommandLine(ctx, parser, usage, &code)) return code;
+  if (parser.isSet("trace") && !SetCliTrace(ctx.err, parser.value("trace"))) return 2;
 
   const QString port = parser.value("port");
   std::uint16_t mask = kDebugAll;

@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 
 #include "cli/CliCommands.h"
+#include "cli/CliParse.h"
 #include "cli/CliPort.h"
 #include "editing/ConfigExport.h"
 #include "image/ImageFile.h"
@@ -51,6 +52,7 @@ struct Options {
   QCommandLineOption state{"state", "The current error state."};
   QCommandLineOption port{"port", "The controller.", "DEVICE"};
   QCommandLineOption timeout{"timeout", "Reply timeout.", "MS"};
+  QCommandLineOption trace = CliOption::Trace();
 };
 
 // Parses the command's options. Returns -1 to go on, else the exit code
@@ -215,8 +217,9 @@ int CliDataLog(CliContext &ctx) {
 
 int CliErrors(CliContext &ctx) {
   Options o;
-  const int code = Parse(ctx, o, kErrorsUsage, {o.state, o.port, o.timeout}, -1);
+  const int code = Parse(ctx, o, kErrorsUsage, {o.state, o.port, o.timeout, o.trace}, -1);
   if (code >= 0) return code;
+  if (o.parser.isSet(o.trace) && !SetCliTrace(ctx.err, o.parser.value(o.trace))) return 2;
   const QStringList files = o.parser.positionalArguments();
   const bool fromPort = o.parser.isSet(o.port);
   if (fromPort ? !files.isEmpty() : files.size() != 1) {

@@ -7,6 +7,7 @@
 #include <csignal>
 
 #include "cli/CliCommands.h"
+#include "cli/CliParse.h"
 #include "cli/CliPort.h"
 #include "diagnostics/StatusReport.h"
 #include "image/ImageFile.h"
@@ -66,7 +67,8 @@ int CliStatus(CliContext &ctx) {
   const QCommandLineOption port("port", "Device path, COM name or 'sim'.", "DEVICE");
   const QCommandLineOption image("image", "Pump names and flow meter count from this image file.", "FILE");
   const QCommandLineOption watch("watch", "Repeat every second until interrupted.");
-  parser.addOptions({help, port, image, watch});
+  const QCommandLineOption trace = CliOption::Trace();
+  parser.addOptions({help, port, image, watch, trace});
   if (!parser.parse(QStringList("kt750 status") + ctx.args)) {
     ctx.err << parser.errorText() << "\nUsage: " << kUsage << "\n";
     return 2;
@@ -84,6 +86,7 @@ int CliStatus(CliContext &ctx) {
     return 2;
   }
 
+  if (parser.isSet(trace) && !SetCliTrace(ctx.err, parser.value(trace))) return 2;
   QStringList pumpNames;
   int flowMeterCount = -1;
   if (parser.isSet(image)) {

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "link/SerialLink.h"
+#include "link/TracingDevice.h"
 
 class MainUnit;
 class QAction;
@@ -35,6 +36,15 @@ class ToolLink : public QObject {
   // The device a COM name opens; the Ports section of KT750.ini by default.
   std::function<QString(const QString &comPort)> deviceFor;
 
+  // The serial trace: every byte through the port, both ways, into a file
+  // (kt750-tool --trace FILE, or "Trace to file..." in the Data connection
+  // menu). False with the reason when the file cannot be written.
+  bool StartTrace(const QString &path, QString *error);
+  void StopTrace();
+  bool Tracing() const { return trace_.Tracing(); }
+  // "Trace to file...": asks for a file and starts the trace, or stops it.
+  void TraceBtnClick();
+
   // Menu handlers.
   void ReadAllDataBtnClick();
   void WriteConfigurationBtnClick();
@@ -49,9 +59,11 @@ class ToolLink : public QObject {
   std::unique_ptr<QtSerialDevice> port_;
   std::unique_ptr<MainUnit> unit_;
   std::unique_ptr<SimulatedLine> simLine_;
+  TracingDevice trace_;  // always the link's device; the chosen device sits behind it
   SerialLink link_;
   TReadWriteForm *readWriteForm_ = nullptr;
   QAction *simulatorItem_ = nullptr;
+  QAction *traceItem_ = nullptr;
   bool simulator_ = false;
 };
 
