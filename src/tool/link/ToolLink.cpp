@@ -133,6 +133,22 @@ ToolLink *SetUpLink(TMainForm *main) {
     QObject::connect(a, &QAction::triggered, link, item.handler);
   }
 
+  // "Write changed blocks only" after the two writes: F9 and Shift+F9 then
+  // read the range first and write only the blocks that differ.
+  if (QAction *writeMachines = main->Action("WriteMachineDataBtn")) {
+    if (QMenu *controller = main->findChild<QMenu *>("ControllerMenu")) {
+      auto *changed = new QAction("Write changed blocks only", main);
+      changed->setObjectName("ChangedOnlyBtn");
+      changed->setCheckable(true);
+      changed->setStatusTip("Writes read the controller first and send only the blocks that differ");
+      const QList<QAction *> items = controller->actions();
+      const int after = int(items.indexOf(writeMachines));
+      controller->insertAction(after + 1 < items.size() ? items[after + 1] : nullptr, changed);
+      QObject::connect(changed, &QAction::toggled, link,
+                       [link](bool on) { link->ReadWriteForm().ChangedOnly = on; });
+    }
+  }
+
   // "Simulator" joins the COM items in the "Data connection" menu.
   QAction *com1 = main->Action("COM1Btn");
   QAction *com8 = main->Action("COM8Btn");

@@ -27,6 +27,9 @@ class ToolLink : public QObject {
   SerialLink &Link() { return link_; }
   TReadWriteForm &ReadWriteForm() { return *readWriteForm_; }
   QtSerialDevice &Port() { return *port_; }
+  // The device the port opens: the COM device or the simulator's line (the
+  // link itself talks to it through the serial trace).
+  SerialDevice *ChosenDevice() const { return trace_.Inner(); }
 
   // Connects the port to the built-in controller instead of the COM device.
   void UseSimulator(bool on);
