@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -37,6 +38,10 @@ struct ProcessRun {
 ProcessRun Kt750(const QStringList &args, const QString &dir) {
   QProcess p;
   p.setWorkingDirectory(dir);
+  // Kept reads go to the cache directory: the test's own.
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("XDG_CACHE_HOME", dir + "/cache");
+  p.setProcessEnvironment(env);
   p.start(KT750_CLI_PATH, args);
   ProcessRun r;
   if (!p.waitForFinished(60000)) {
@@ -135,4 +140,79 @@ TEST(BeyondEndToEnd, DiffWithTheControllerReadsItsConfigurationOnly) {
   EXPECT_EQ(r.out, QString::fromUtf8("Machine 5, program White, step 3, Low [ml]: %1 → %2\n")
                        .arg(step.low)
                        .arg(onController));
+}
+
+TEST(BeyondEndToEnd, ChangedOnlyWritesTheOneBlockThatDiffersFromAnIndependentController) {
+  QTemporaryDir dir;
+  Simulator sim({});
+  ASSERT_FALSE(sim.Device().isEmpty());
+  ASSERT_EQ(Kt750({"read", "--port", sim.Device(), "-o", "plant.kt7"}, dir.path()).code, 0);
+  const QString path = dir.filePath("plant.kt7");
+  ControllerImage image;
+  ASSERT_EQ(ReadImageFile(path, image, nullptr), ImageReadStatus::Ok);
+  // Machine 5's program White gets a first step, written whole.
+  MachineRecord m(image, 5);
+  ASSERT_EQ(m.Step(2, 1), ProgramStep());
+  m.SetStep(2, 1, ProgramStep{m.TriggerInputShown(1), false, 1, 0, 10, 20, 30});
+  m.SealProgram(2);
+  ASSERT_TRUE(WriteImageFile(path, image, nullptr));
+  ASSERT_EQ(Kt750({"write", "--port", sim.Device(), "plant.kt7"}, dir.path()).code, 0);
+  // Then its Low value changes by one (the program resealed): one byte of
+  // the program and its checksum differ from the controller.
+  ProgramStep step = m.Step(2, 1);
+  step.low = 11;
+  m.SetStep(2, 1, step);
+  m.SealProgram(2);
+  ASSERT_TRUE(WriteImageFile(path, image, nullptr));
+
+  ProcessRun r =
+      Kt750({"write", "--port", sim.Device(), "plant.kt7", "--changed-only", "--trace", "write.txt"}, dir.path());
+  ASSERT_EQ(r.code, 0) << r.err.toStdString();
+  EXPECT_TRUE(r.err.contains("1 of 37 blocks differed and were written.")) << r.err.toStdString();
+  const QStringList lines = TraceLines(dir.filePath("write.txt"));
+  EXPECT_EQ(Count(lines, " > .*\\| WriteBlock 0x"), 1);
+  EXPECT_EQ(Count(lines, " > .*\\| ReadBlock 0x"), 37 + 1);  // the range, then the one block's verify
+  EXPECT_EQ(Count(lines, " > .*\\| EndTransfer$"), 1);
+  // The controller now holds the file: nothing differs, nothing is written.
+  r = Kt750({"diff", "plant.kt7", "--port", sim.Device()}, dir.path());
+  EXPECT_EQ(r.code, 0) << r.out.toStdString();
+  r = Kt750({"write", "--port", sim.Device(), "plant.kt7", "--changed-only", "--trace", "again.txt"}, dir.path());
+  EXPECT_EQ(r.code, 0);
+  EXPECT_TRUE(r.err.contains("0 of 37 blocks differ: nothing was written.")) << r.err.toStdString();
+  EXPECT_EQ(Count(TraceLines(dir.filePath("again.txt")), "WriteBlock|EndTransfer"), 0);
+}
+
+TEST(BeyondEndToEnd, BrokenReadResumesFromTheFailedBlock) {
+  QTemporaryDir dir;
+  ProcessRun r;
+  {
+    // Half the replies lost: a block fails five times long before the end.
+    Simulator lossy({"--drop", "0.5", "--seed", "12"});
+    ASSERT_FALSE(lossy.Device().isEmpty());
+    r = Kt750({"read", "--port", lossy.Device(), "-o", "plant.kt7", "--timeout", "50"}, dir.path());
+  }
+  ASSERT_EQ(r.code, 1) << r.err.toStdString();
+  const QRegularExpressionMatch kept =
+      QRegularExpression("(\\d+) of 288 blocks received are kept: 'kt750 read --resume' goes on from block (\\d+)")
+          .match(r.err);
+  ASSERT_TRUE(kept.hasMatch()) << r.err.toStdString();
+  const int received = kept.captured(1).toInt();
+  EXPECT_EQ(kept.captured(2).toInt(), received + 1);
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());  // no output, no partial file
+
+  Simulator sim({});
+  ASSERT_FALSE(sim.Device().isEmpty());
+  r = Kt750({"read", "--port", sim.Device(), "-o", "plant.kt7", "--resume", "--trace", "resume.txt"}, dir.path());
+  ASSERT_EQ(r.code, 0) << r.err.toStdString();
+  EXPECT_TRUE(r.err.contains(QString("from block %1 of 288").arg(received + 1))) << r.err.toStdString();
+  // The first block again, then only the blocks not received.
+  EXPECT_EQ(Count(TraceLines(dir.filePath("resume.txt")), " > .*\\| ReadBlock 0x"), 1 + 288 - received);
+  ASSERT_EQ(Kt750({"read", "--port", sim.Device(), "-o", "clean.kt7"}, dir.path()).code, 0);
+  QFile a(dir.filePath("plant.kt7")), b(dir.filePath("clean.kt7"));
+  ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+  EXPECT_EQ(a.readAll(), b.readAll());
+  // Nothing is kept any more: another --resume reads everything.
+  r = Kt750({"read", "--port", sim.Device(), "-o", "again.kt7", "--resume"}, dir.path());
+  EXPECT_EQ(r.code, 0);
+  EXPECT_TRUE(r.err.contains("No broken read of again.kt7 is kept; reading all data.")) << r.err.toStdString();
 }
