@@ -10,7 +10,6 @@
 #include "cli/CliCommands.h"
 #include "cli/CliInterrupt.h"
 #include "cli/CliModem.h"
-#include "cli/CliOptions.h"
 #include "cli/CliParse.h"
 #include "cli/CliPort.h"
 #include "link/Commands.h"
@@ -43,45 +42,31 @@ class LogWriter : public LinkUser {
 }  // namespace
 
 int CliLog(CliContext &ctx) {
-  const QString usage =
-      "kt750 log --port DEVICE [--select LIST] [--syn-filter] [-o FILE] [--seconds N] [--modem NUMBER [--gsm]]";
-  QCommandLineParser parser;
-  parser.setApplicationDescription("Writes the controller's debug text with date and time, line by line.");
-  parser.addOption({"port", "The controller: a device path, a COM name or sim.", "DEVICE"});
-  parser.addOption({"select", "all (the default), or machine numbers 1-8, misc and gsm separated by commas.",
-                    "LIST"});
-  parser.addOption({"syn-filter", "Skip lines that contain SYN."});
-  parser.addOption({{"o", "output"}, "Append the lines to FILE instead of standard output.", "FILE"});
-  parser.addOption({"seconds", "Stop after N seconds (otherwise at Ctrl+C).", "N"});
-  AddModemOptions(parser);
-  parser.addOption(CliOption::Trace());
-  int code = 0;
-  if (!ParseCommandLine(ctx, parser, usage, &code)) return code;
-  if (parser.isSet("trace") && !SetCliTrace(ctx.err, parser.value("trace"))) return 2;
-
-  const QString port = parser.value("port");
+  CliCommandLine cl(
+      ctx, {"log",
+            "kt750 log --port DEVICE [--select LIST] [--syn-filter] [-o FILE] [--seconds N] [--modem NUMBER [--gsm]]",
+            "Writes the controller's debug text line by line with date and time, between the lines\n"
+            "\"Log file opened.\" and \"Log file closed.\", as the file log window does. The selection is\n"
+            "sent once a second. Runs until N seconds have passed or Ctrl+C; FILE is appended to.\n"
+            "Lines are cut after 127 characters; empty lines are not written."});
+  cl.AddOption(CliOption::Port());
+  cl.AddOption(QCommandLineOption(
+      "select", "all (the default), or machine numbers 1 to 8, misc and gsm, separated by commas.", "LIST"));
+  cl.AddOption(QCommandLineOption("syn-filter", "Skip the lines that contain SYN."));
+  cl.AddOption(QCommandLineOption({"o", "output"}, "Append the lines to FILE instead of standard output.", "FILE"));
+  cl.AddOption(QCommandLineOption("seconds", "Stop after N seconds (otherwise at Ctrl+C).", "N"));
+  for (const QCommandLineOption &o : ModemOptions()) cl.AddOption(o);
+  if (!cl.Parse(0, 0)) return cl.ExitCode();
+  if (!cl.Require("port", "DEVICE")) return 2;
+  int seconds = 0;
+  if (!cl.Number("seconds", 1, 24 * 3600 * 365, seconds)) return 2;
   std::uint16_t mask = kDebugAll;
   QString error;
-  if (parser.isSet("select") && !ParseDebugSelection(parser.value("select"), &mask, &error)) {
-    ctx.err << error << "\nUsage: " << usage << "\n";
-    return 2;
-  }
-  int seconds = 0;
-  if (parser.isSet("seconds")) {
-    bool ok = false;
-    seconds = parser.value("seconds").toInt(&ok);
-    if (!ok || seconds <= 0) {
-      ctx.err << "--seconds takes a whole number of seconds above 0.\nUsage: " << usage << "\n";
-      return 2;
-    }
-  }
-  if (port.isEmpty() || !parser.positionalArguments().isEmpty()) {
-    ctx.err << "Usage: " << usage << "\n";
-    return 2;
-  }
+  if (cl.IsSet("select") && !ParseDebugSelection(cl.Value("select"), &mask, &error)) return cl.UsageError(error);
+  const QString port = cl.Value("port");
 
   // The file is opened (appending) before anything is dialled or sent.
-  const QString output = parser.value("output");
+  const QString output = cl.Value("output");
   QFile file(output);
   if (!output.isEmpty() && !file.open(QIODevice::Append)) {
     ctx.err << output << ": " << file.errorString() << "\n";
@@ -102,13 +87,13 @@ int CliLog(CliContext &ctx) {
   int result = 0;
   {
     CliModem modem(link, ctx.err);
-    if (!modem.DialIfAsked(parser)) {
+    if (!modem.DialIfAsked(cl.Parser())) {
       link.SetDevice(nullptr);
       return 1;
     }
     CliInterrupt ownInterrupt;
     CliInterrupt *interrupt = modem.Interrupt() ? modem.Interrupt() : &ownInterrupt;
-    LogWriter writer(sink, parser.isSet("syn-filter"));
+    LogWriter writer(sink, cl.IsSet("syn-filter"));
     link.SetUser(PortUserFileLog, &writer);
     if (!link.ClaimPort(PortUserFileLog, &error)) {
       ctx.err << error << "\n";

@@ -99,6 +99,9 @@ int main(int argc, char **argv) {
   p.addOption({"modem-no-carrier", "The modem's calls fail with NO CARRIER (implies --modem)."});
   p.addOption({"modem-silent", "The modem answers nothing (implies --modem)."});
   p.addOption({"ring-ms", "Time from dialling to the answer (default 2000).", "MS"});
+  p.addOption({"plant-fault",
+               "Switch a fault of the plant on (repeatable): " + Plant::FaultNames().join(", ") + ".", "NAME"});
+  p.addOption({"show-plant", "Print the plant's pumps (capacity, start delay, after-run) on standard error."});
   p.addOption({"trace", "Print every command received (and the modem's AT commands) on standard error."});
   p.process(app);
 
@@ -119,6 +122,20 @@ int main(int argc, char **argv) {
   unit.faults.doubleAck = p.isSet("double-ack");
   unit.faults.silent = p.isSet("silent");
   if (p.isSet("seed")) unit.Seed(p.value("seed").toUInt());
+  for (const QString &fault : p.values("plant-fault")) {
+    if (!unit.plant().SetFault(fault)) {
+      std::fprintf(stderr, "kt750-sim: unknown plant fault '%s'; one of: %s\n", qPrintable(fault),
+                   qPrintable(Plant::FaultNames().join(", ")));
+      return 2;
+    }
+  }
+  if (p.isSet("show-plant")) {
+    for (int i = 0; i < 5; ++i) {
+      const Plant::Pump &pump = unit.plant().pumps[std::size_t(i)];
+      std::fprintf(stderr, "Pump %d: %.2f s per 100 ml, start delay %.2f s, after-run %.1f ml\n", i + 1,
+                   pump.secondsPer100ml, pump.startDelay, pump.afterRunMl);
+    }
+  }
   if (p.isSet("image")) {
     QString error;
     if (ReadImageFile(p.value("image"), unit.Memory, &error) != ImageReadStatus::Ok) {

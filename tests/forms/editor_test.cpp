@@ -491,3 +491,37 @@ TEST_F(EditorTest, CopyProgramRefreshesOnlyWhenTheDestinationIsShown) {
   EXPECT_EQ(r.Step(4, 1).low, 0);
   EXPECT_EQ(Text("Low1"), " 21");
 }
+
+TEST_F(EditorTest, FocusedButtonsAreDrawnBlackWithWhiteText) {
+  form.show();
+  // Share of dark and of light pixels in the button as drawn.
+  const auto shares = [](QWidget *w) {
+    const QImage picture = w->grab().toImage();
+    int dark = 0, light = 0;
+    for (int y = 0; y < picture.height(); ++y)
+      for (int x = 0; x < picture.width(); ++x) {
+        const int l = picture.pixelColor(x, y).lightness();
+        dark += l < 40;
+        light += l > 200;
+      }
+    const double all = picture.width() * picture.height();
+    return std::make_pair(dark / all, light / all);
+  };
+  for (const char *name : {"ResetFallingEdge", "KeyColorActive", "KeyWoolDefault", "TriggerLock21"}) {
+    SCOPED_TRACE(name);
+    auto *button = W<QAbstractButton>(name);
+    auto *pages = W<QTabWidget>("ConfigurationPageControl");
+    QWidget *page = button;
+    while (page && pages->indexOf(page) < 0) page = page->parentWidget();
+    ASSERT_NE(page, nullptr);
+    pages->setCurrentWidget(page);
+    Focus(button, true);
+    const auto [dark, light] = shares(button);
+    EXPECT_GT(dark, 0.6);
+    if (!button->text().isEmpty()) {
+      EXPECT_GT(light, 0.03);  // the caption, in white
+    }
+    Focus(button, false);
+    EXPECT_LT(shares(button).first, 0.3);
+  }
+}

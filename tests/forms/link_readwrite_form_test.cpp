@@ -261,3 +261,27 @@ TEST_F(ReadWriteFormTest, ChangedBlocksOnlyWritesTheBlockThatDiffers) {
   changedOnly->trigger();
   EXPECT_FALSE(form().ChangedOnly);
 }
+
+TEST_F(ReadWriteFormTest, ReadAllDataAsksBeforeItDropsUnsavedEdits) {
+  main.MarkModified();
+  const ControllerImage before = main.Work().Image;
+  prompter.Answer(Prompter::Abort);
+  main.Action("ReadAllDataBtn")->trigger();
+  EXPECT_EQ(prompter.Texts(), QStringList{"The program contains unsaved data!"});
+  EXPECT_EQ(prompter.shown[0].defaultButton, Prompter::Abort);
+  EXPECT_FALSE(form().isVisible());
+  EXPECT_EQ(link().Link().PortUsers(), 0);
+  EXPECT_TRUE(main.Work().Modified);
+  EXPECT_TRUE(main.Work().Image == before);
+
+  // Ignore reads, and the read replaces the image.
+  prompter.Answer(Prompter::Ignore);
+  QTimer::singleShot(0, [&] {
+    WaitForLabel("Completed with success.");
+    form().ConfirmBtn->click();
+  });
+  main.Action("ReadAllDataBtn")->trigger();
+  EXPECT_EQ(prompter.Texts().size(), 2);
+  EXPECT_FALSE(main.Work().Modified);
+  EXPECT_EQ(main.Work().Image.Byte(Region::kSoftwareMajor), unit().Memory.Byte(Region::kSoftwareMajor));
+}

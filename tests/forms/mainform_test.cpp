@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest/QTest>
 #include <cstring>
@@ -26,11 +28,10 @@ class MainFormTest : public ::testing::Test {
   }
   void TearDown() override { QDir::setCurrent(previous_); }
 
-  // A form after its first activation on a 1,024 x 768 screen.
+  // A form after its first activation on a 1,600 x 1,000 screen.
   std::unique_ptr<TMainForm> Started() {
     auto form = std::make_unique<TMainForm>(&prompter);
-    form->resize(800, 600);
-    form->FirstActivation(QSize(1024, 768));
+    form->FirstActivation(QSize(1600, 1000));
     return form;
   }
   QString WriteFile(const QString &name, const QByteArray &bytes) {
@@ -67,7 +68,10 @@ TEST_F(MainFormTest, FirstActivationMakesANewImageAndRestoresSettings) {
   auto form = Started();
   EXPECT_EQ(form->windowTitle(), "Nordvask - New");
   EXPECT_EQ(form->Work().Image, NewImageBytes());
-  EXPECT_EQ(form->x(), 112);  // 900 + 800 > 1024: centred
+  // 900 + the window's width > 1600: centred (the rule's own cases are in
+  // the settings unit test).
+  ASSERT_GT(900 + form->width(), 1600);
+  EXPECT_EQ(form->x(), (1600 - form->width()) / 2);
   EXPECT_EQ(form->y(), 50);
   EXPECT_EQ(form->ComPort(), "COM3");
   EXPECT_TRUE(form->Action("COM3Btn")->isChecked());
@@ -77,7 +81,7 @@ TEST_F(MainFormTest, FirstActivationMakesANewImageAndRestoresSettings) {
   EXPECT_TRUE(prompter.shown.empty());
   // Later activations do nothing.
   form->MarkModified();
-  form->FirstActivation(QSize(1024, 768));
+  form->FirstActivation(QSize(1600, 1000));
   EXPECT_TRUE(form->Work().Modified);
 }
 
@@ -269,7 +273,41 @@ TEST_F(MainFormTest, FunctionKeysRunTheirMenuItems) {
   EXPECT_EQ(prompter.openDialogs.size(), 1u);
   QTest::keyClick(form.get(), Qt::Key_F3);
   EXPECT_EQ(prompter.saveDialogs.size(), 1u);
-  // A key whose window is not part of the tool yet does nothing.
-  QTest::keyClick(form.get(), Qt::Key_F4);
+  // F10 reaches the I/O test's item (which then finds no device here).
+  QSignalSpy ioTest(form->Action("IOTestBtn"), &QAction::triggered);
+  QTest::keyClick(form.get(), Qt::Key_F10);
+  EXPECT_EQ(ioTest.count(), 1);
+}
+
+// Some window managers (or none, under xvfb-run) never activate the window:
+// the first show does the first activation's work.
+TEST_F(MainFormTest, ShowAloneFillsTheWindow) {
+  TMainForm form(&prompter);
+  form.show();  // no event loop, no activation
+  EXPECT_EQ(form.windowTitle(), "Nordvask - New");
+  EXPECT_EQ(form.Work().Image, NewImageBytes());
+  EXPECT_EQ(form.Work().SelectedMachine, 1);
+  EXPECT_EQ(form.Work().SelectedProgram, 1);
+  EXPECT_FALSE(form.findChild<QLabel *>("TriggerLockName1")->text().isEmpty());
   EXPECT_TRUE(prompter.shown.empty());
+}
+
+// The position clamp uses the size the window has on the screen, after the
+// new image filled its controls and the layouts settled.
+TEST_F(MainFormTest, PositionClampUsesTheLaidOutWidth) {
+  for (const int left : {300, 900}) {
+    SCOPED_TRACE(left);
+    WriteIni("Left", left);
+    TMainForm form(&prompter);
+    form.FirstActivation(QSize(1366, 768));
+    const int placed = form.x();
+    form.show();
+    QApplication::processEvents();
+    const int width = form.width();
+    ASSERT_LT(width, 1366);
+    EXPECT_EQ(form.x(), placed);
+    EXPECT_GE(placed, 0);
+    EXPECT_LE(placed + form.frameGeometry().width(), 1366);
+    EXPECT_EQ(placed, (1366 - width) / 2);  // both lie past the right edge at the window's real width
+  }
 }

@@ -11,68 +11,32 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionGroupBox>
 #include <QTabBar>
 #include <QTabWidget>
 
+#include "LayoutCheck.h"
 #include "support/ScriptedPrompter.h"
 #include "editing/MachineRecord.h"
 #include "tool/app/MainForm.h"
 #include "tool/editing/VerticalTextImage.h"
+#include "logs/PeriodYears.h"
 #include "sim/lib/MainUnit.h"
+#include "tool/logs/DataLogForm.h"
+#include "tool/logs/ErrorLogForm.h"
 #include "tool/system/AboutForm.h"
 #include "tool/system/LoginForm.h"
 #include "tool/system/SystemForm.h"
 
-namespace {
-QStringList ClippedCaptions(QWidget *root) {
-  QStringList clipped;
-  for (QWidget *w : root->findChildren<QWidget *>()) {
-    if (!w->isVisibleTo(root) || !w->isVisible()) continue;
-    const QString name = w->objectName().isEmpty() ? w->metaObject()->className() : w->objectName();
-    if (auto *l = qobject_cast<QLabel *>(w)) {
-      if (!l->text().isEmpty() && l->width() < l->sizeHint().width())
-        clipped << QString("%1 '%2' %3 < %4").arg(name, l->text()).arg(l->width()).arg(l->sizeHint().width());
-    } else if (auto *b = qobject_cast<QAbstractButton *>(w)) {
-      // Push buttons ask for a generous minimum width; the caption itself must fit.
-      const int need = qobject_cast<QPushButton *>(w) ? b->fontMetrics().horizontalAdvance(b->text()) + 10
-                                                      : b->sizeHint().width();
-      if (!b->text().isEmpty() && b->width() < need)
-        clipped << QString("%1 '%2' %3 < %4").arg(name, b->text()).arg(b->width()).arg(need);
-    } else if (auto *g = qobject_cast<QGroupBox *>(w)) {
-      const int need = g->fontMetrics().horizontalAdvance(g->title()) + 16;
-      if (g->width() < need) clipped << QString("%1 '%2' %3 < %4").arg(name, g->title()).arg(g->width()).arg(need);
-    } else if (auto *c = qobject_cast<QComboBox *>(w)) {
-      for (int i = 0; i < c->count(); ++i) {
-        const int need = c->fontMetrics().horizontalAdvance(c->itemText(i)) + 30;
-        if (c->width() < need)
-          clipped << QString("%1 '%2' %3 < %4").arg(name, c->itemText(i)).arg(c->width()).arg(need);
-      }
-    } else if (auto *e = qobject_cast<QLineEdit *>(w)) {
-      const int need = e->fontMetrics().horizontalAdvance(QString(e->maxLength() <= 5 ? e->maxLength() : 0, '0'));
-      if (e->width() < need + 8) clipped << QString("%1 %2 < %3").arg(name).arg(e->width()).arg(need + 8);
-    } else if (auto *v = qobject_cast<TVerticalTextImage *>(w)) {
-      const QFontMetrics fm(TVerticalTextImage::VerticalFont());
-      for (const QString &n : v->Names())
-        if (fm.horizontalAdvance(n) > v->height() - 2) clipped << QString("heading '%1'").arg(n);
-    } else if (auto *t = qobject_cast<QTabBar *>(w)) {
-      for (int i = 0; i < t->count(); ++i) {
-        const int need = t->fontMetrics().horizontalAdvance(t->tabText(i));
-        if (t->tabRect(i).width() < need + 8) clipped << QString("tab '%1'").arg(t->tabText(i));
-      }
-    }
-  }
-  return clipped;
-}
-}  // namespace
-
 TEST(MainWindowLayout, EveryPageShowsItsCaptionsUnclipped) {
   ScriptedPrompter prompter;
   TMainForm form(&prompter);
-  form.NewImage();
+  form.FirstActivation(QSize(1366, 768));  // so that showing it keeps this image
   // A machine with long names, inputs, steps and a change stamp.
   MachineRecord r(form.Work().Image, 1);
+  r.SetInputName(1, "WWWWWWWWWWWWWWWW");  // 16 of the widest letter
   r.SetInputName(2, "Klarvask(K) Lang");
   r.SetInputName(4, "Hovedvask ekstra");
   for (int k = 1; k <= 5; ++k) r.SetTriggerInput(k, k);
@@ -96,6 +60,7 @@ TEST(MainWindowLayout, EveryPageShowsItsCaptionsUnclipped) {
   ASSERT_NE(pages, nullptr);
   const QString dir = qEnvironmentVariable("KT750_SCREENSHOT_DIR");
   if (!dir.isEmpty()) QDir().mkpath(dir);
+  ASSERT_EQ(form.findChild<QLabel *>("TriggerLockName1")->text(), "WWWWWWWWWWWWWWWW");
   for (int i = 0; i < pages->count(); ++i) {
     pages->setCurrentIndex(i);
     QApplication::processEvents();
@@ -110,20 +75,82 @@ TEST(MainWindowLayout, EveryPageShowsItsCaptionsUnclipped) {
 }
 
 namespace {
-// Fits a 1366 x 768 laptop screen with room for the frame and a task bar;
-// no caption clipped; written as a PNG when asked.
-void CheckWindow(QWidget *w, const QString &file) {
-  QApplication::processEvents();
-  EXPECT_LE(w->width(), 1280);
-  EXPECT_LE(w->height(), 680);
-  EXPECT_EQ(ClippedCaptions(w).join("\n").toStdString(), "");
+// Lays a tool window out, checks its captions and its size, and writes its
+// PNG when screenshots are asked for.
+void CheckToolWindow(QWidget *window, const QString &file) {
+  window->show();
+  // Charts lay themselves out over a few rounds of posted events.
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  // Fits a 1366 x 768 laptop screen with room for the frame and a task bar.
+  EXPECT_LE(window->width(), 1280);
+  EXPECT_LE(window->height(), 680);
+  EXPECT_LE(window->minimumSizeHint().width(), 1280);
+  EXPECT_LE(window->minimumSizeHint().height(), 680);
+  EXPECT_EQ(ClippedCaptions(window).join("\n").toStdString(), "");
   const QString dir = qEnvironmentVariable("KT750_SCREENSHOT_DIR");
   if (!dir.isEmpty()) {
     QDir().mkpath(dir);
-    EXPECT_TRUE(w->grab().save(QString("%1/%2.png").arg(dir, file))) << file.toStdString();
+    EXPECT_TRUE(window->grab().save(dir + "/" + file)) << file.toStdString();
   }
 }
+
+// The tool on the built-in controller's memory, as after "Read all data".
+void ReadFromSimulator(TMainForm &form) {
+  ControllerImage image;
+  const QDate today = QDate::currentDate();
+  MainUnit::FillDefaultMemory(image, today);
+  FixPeriodYears(image, today.year());
+  form.Work().ReplaceImage(image, QString());
+  form.Work().SetAccessLevel(AccessSuperUser, "Service");
+}
+
+// The same for a window the test has shown and laid out itself.
+void CheckWindow(QWidget *w, const QString &file) { CheckToolWindow(w, file + ".png"); }
 }  // namespace
+
+TEST(MainWindowLayout, DataLogViewWithItsChart) {
+  ScriptedPrompter prompter;
+  TMainForm form(&prompter);
+  ReadFromSimulator(form);
+  auto *view = form.findChild<TDataLogForm *>("DataLogForm");
+  ASSERT_NE(view, nullptr);
+  view->show();
+  view->MachineNoComboBox->setCurrentIndex(3);  // a machine: both groups shown
+  {
+    SCOPED_TRACE("machine 3");
+    CheckToolWindow(view, "datalog-machine.png");
+  }
+  view->MachineNoComboBox->setCurrentIndex(0);
+  view->FromComboBox->setCurrentIndex(12);
+  {
+    SCOPED_TRACE("all machines, last 12 months");
+    CheckToolWindow(view, "datalog-all.png");
+  }
+  form.Work().NewImage();
+  {
+    SCOPED_TRACE("empty log");
+    CheckToolWindow(view, "datalog-empty.png");
+  }
+  view->close();
+}
+
+TEST(MainWindowLayout, ErrorLogView) {
+  ScriptedPrompter prompter;
+  TMainForm form(&prompter);
+  ReadFromSimulator(form);
+  auto *view = form.findChild<TErrorLogForm *>("ErrorLogForm");
+  ASSERT_NE(view, nullptr);
+  {
+    SCOPED_TRACE("error log");
+    CheckToolWindow(view, "errorlog.png");
+  }
+  view->CurrentErrorStateBtn->setChecked(true);
+  {
+    SCOPED_TRACE("current error state");
+    CheckToolWindow(view, "errorlog-state.png");
+  }
+  view->close();
+}
 
 TEST(ToolWindowLayout, SystemSetupLoginAndAboutShowTheirCaptionsUnclipped) {
   ScriptedPrompter prompter;

@@ -234,6 +234,12 @@ TEST_F(SystemFormTest, RenamedPumpReachesEveryStepPumpBoxKeepingItsSelection) {
     EXPECT_EQ(box->itemText(2), "Blege");
     EXPECT_EQ(box->currentIndex(), s % 6) << s;
   }
+  // The I/O test window's pump labels follow as well.
+  for (const char *name : {"PumpName3", "PumpNameCal3"}) {
+    auto *label = main.findChild<QLabel *>(name);
+    ASSERT_NE(label, nullptr) << name;
+    EXPECT_EQ(label->text(), "Klor 3") << name;
+  }
 }
 
 TEST_F(SystemFormTest, KeyFiltersDropRefusedKeys) {

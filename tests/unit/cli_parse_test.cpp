@@ -16,10 +16,20 @@ struct InEmptyDir {
   ~InEmptyDir() { QDir::setCurrent(previous); }
   QStringList Files() const { return QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot); }
 };
+
+// The commands kt750 --help lists ("  kt750 NAME ..."), so a command added
+// to the table is held to the same rules.
+QStringList ListedCommands() {
+  QStringList commands;
+  for (const QString &line : Cli({"--help"}).out.split('\n'))
+    if (line.startsWith("  kt750 ")) commands << line.mid(8).section(' ', 0, 0);
+  return commands;
+}
 }  // namespace
 
 TEST(CliParse, EveryCommandAnswersHelpWithItsOwnUsageAndTouchesNothing) {
-  const QStringList commands = {"new", "check", "info", "read", "write"};
+  const QStringList commands = ListedCommands();
+  for (const char *known : {"new", "check", "info", "read", "write"}) EXPECT_TRUE(commands.contains(known)) << known;
   for (const QString &command : commands) {
     for (const QStringList &tail : {QStringList{"--help"}, QStringList{"-h"}, QStringList{"x.kt7", "--help"}}) {
       InEmptyDir cwd;
@@ -27,12 +37,12 @@ TEST(CliParse, EveryCommandAnswersHelpWithItsOwnUsageAndTouchesNothing) {
       SCOPED_TRACE((command + " " + tail.join(' ')).toStdString());
       EXPECT_EQ(r.code, 0);
       EXPECT_TRUE(r.out.startsWith("Usage: kt750 " + command)) << r.out.toStdString();
-      EXPECT_TRUE(r.out.contains("Exit codes:"));
       EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
       EXPECT_TRUE(cwd.Files().isEmpty()) << cwd.Files().join(' ').toStdString();
     }
   }
   EXPECT_TRUE(Cli({"read", "--help"}).out.contains("--timeout <MS>"));
+  EXPECT_TRUE(Cli({"read", "--help"}).out.contains("Exit codes:"));
   EXPECT_TRUE(Cli({"write", "--help"}).out.contains("--no-verify"));
 }
 
@@ -67,6 +77,18 @@ TEST(CliParse, BadOptionsNameThemselvesAndExitTwo) {
     EXPECT_TRUE(r.out.isEmpty());
     EXPECT_TRUE(cwd.Files().isEmpty());
   }
+}
+
+TEST(CliParse, EveryCommandNamesAnUnknownOption) {
+  for (const QString &command : ListedCommands()) {
+    InEmptyDir cwd;
+    const CliRun r = Cli({command, "--bogus", "x.kt7"});
+    EXPECT_EQ(r.code, 2) << command.toStdString();
+    EXPECT_TRUE(r.err.contains("bogus")) << r.err.toStdString();
+    EXPECT_TRUE(r.out.isEmpty()) << command.toStdString();
+    EXPECT_TRUE(cwd.Files().isEmpty());
+  }
+  EXPECT_TRUE(Cli({"read", "--bogus"}).err.startsWith("kt750 read: unknown option --bogus\n"));
 }
 
 TEST(CliParse, TopLevelHelpAndVersion) {

@@ -158,10 +158,14 @@ TEST_F(Controller, KeptBlocksOfAnotherRunResumeOnlyWhenTheyFit) {
   EXPECT_EQ(BlockTransfer::BlocksBefore(TransferOperation::WriteConfiguration, 0x1000), 32);
 }
 
-TEST_F(Controller, AFailedWriteDoesNotOfferToResume) {
+TEST_F(Controller, AFailedWriteOrAReadWithoutABlockDoesNotOfferToResume) {
   const ControllerImage image = memory;
   engine.Start(TransferOperation::WriteConfiguration, &image, 0, false);
   engine.Timeout();
   EXPECT_EQ(fx.failures.size(), 1);
+  EXPECT_FALSE(engine.CanResume());
+  engine.Start(TransferOperation::ReadAllData, nullptr, 0, false);
+  for (int send = 0; send < 5; ++send) engine.Timeout();
+  EXPECT_EQ(fx.failures.size(), 2);
   EXPECT_FALSE(engine.CanResume());
 }

@@ -7,6 +7,7 @@
 #include "app/ReportFormat.h"
 #include "editing/ConfigExport.h"
 #include "editing/MachineRecord.h"
+#include "image/Cp1252.h"
 #include "image/ImageCheck.h"
 #include "system/SystemSetup.h"
 
@@ -311,5 +312,23 @@ TEST(ConfigurationExport, SerialAndProtocolWords) {
     MachineRecord(image, 1).SetProtocolType(w.code);
     const QList<QByteArray> l = CrLfLines(ConfigurationExport(image, QDate(2026, 2, 3)));
     EXPECT_GE(IndexOf(l, "                 ; Trigger options;    Machine type;" + w.word), 0) << w.code;
+  }
+}
+
+TEST(ConfigurationExport, EveryStoredByteOfANameAsItIs) {
+  // Bytes 1..255 in pump names of 16 bytes; LF and CR stay single bytes.
+  ControllerImage image = NewImage();
+  for (int first = 1; first < 256; first += 80) {
+    QList<QByteArray> names;
+    for (int p = 0; p < 5; ++p) {
+      QByteArray name;
+      for (int i = 0; i < 16; ++i) name.append(char(1 + (first - 1 + p * 16 + i) % 255));
+      image.SetText(Region::kPumpNameBlock + 20 * p, SystemSetup::kPumpNameWidth, FromCp1252(name), 16);
+      names << name;
+    }
+    const QByteArray report = ConfigurationExport(image, QDate(2026, 1, 1));
+    for (const QByteArray &name : names)
+      EXPECT_TRUE(report.contains("\r\n                 ;                ;" + name + ";      60;"))
+          << "bytes from " << int(std::uint8_t(name[0]));
   }
 }

@@ -202,4 +202,22 @@ TEST(SimPlant, FaultSwitchesShowInTheStatus) {
   plant.shortStatus = true;
   EXPECT_EQ(plant.StatusPayload().size(), IOStatus::kShortStatusLength - 1);
   EXPECT_FALSE(Status(plant).longForm);
+
+  // The same by name, as kt750-sim --plant-fault gives them.
+  Plant named(1);
+  named.SetOutputs(With({OutMachineValve8}));
+  for (const char *f : {"driver-valve-8", "pump-alarm-3", "soap-low-2", "extern-alarm", "fuse", "driver-water-in"})
+    EXPECT_TRUE(named.SetFault(f)) << f;
+  EXPECT_FALSE(named.SetFault("pump-alarm-6"));
+  EXPECT_FALSE(named.SetFault("driver-valve-0"));
+  EXPECT_FALSE(named.SetFault(""));
+  s = Status(named);
+  EXPECT_EQ(s.OutputState(OutMachineValve8), kToggleOn | kToggleWarning);
+  EXPECT_EQ(s.OutputState(OutWaterIn), kToggleWarning);
+  EXPECT_TRUE(s.PumpAlarm(3));
+  EXPECT_FALSE(s.SoapLevel(2));
+  EXPECT_TRUE(s.ExternAlarm());
+  EXPECT_FALSE(s.FuseGood());
+  EXPECT_TRUE(named.SetFault("short-status"));
+  EXPECT_FALSE(Status(named).longForm);
 }

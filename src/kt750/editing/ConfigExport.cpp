@@ -8,30 +8,18 @@
 using namespace SystemSetup;
 
 namespace {
-constexpr const char *kCrLf = "\r\n";
-
 // Report lines are written with "\n" as in their formats; the file has CR LF.
+// Only the formats' line ends become CR LF: a stored text keeps its bytes.
+QByteArray CrLf(const char *format) { return QByteArray(format).replace("\n", "\r\n"); }
+
 class Report {
  public:
   void Add(const char *format, std::initializer_list<FormatArg> args = {}) {
-    const QByteArray text = FormatBytes(format, args);
-    for (char c : text) {
-      if (c == '\n')
-        bytes_ += kCrLf;
-      else
-        bytes_ += c;
-    }
+    bytes_ += FormatBytes(CrLf(format).constData(), args);
   }
   // A formatted piece whose points become commas.
   void AddWithCommas(const char *format, std::initializer_list<FormatArg> args) {
-    QByteArray text = FormatBytes(format, args);
-    text.replace('.', ',');
-    for (char c : text) {
-      if (c == '\n')
-        bytes_ += kCrLf;
-      else
-        bytes_ += c;
-    }
+    bytes_ += FormatBytes(CrLf(format).constData(), args).replace('.', ',');
   }
   QByteArray bytes() const { return bytes_; }
 

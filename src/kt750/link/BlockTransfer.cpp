@@ -140,6 +140,7 @@ void BlockTransfer::KeepForResume() {
   // resumes (the controller's memory would be half old, half new).
   if (TransferState != TransferReadAll && TransferState != TransferReadErrorLog) return;
   if (checkFirst_) return;  // still checking a resume: the kept point stands
+  if (TransferPos <= TransferStart) return;  // nothing received, nothing to keep
   resumable_ = true;
   resumePos_ = TransferPos;
   resumeState_ = TransferState;

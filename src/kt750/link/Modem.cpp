@@ -226,7 +226,7 @@ LinkModem::~LinkModem() {
 bool LinkModem::ClaimPort() {
   QString error;
   if (link_.ClaimPort(PortUserModem, &error)) return true;
-  ShowError(error);
+  ShowPortError(error);
   return false;
 }
 

@@ -155,8 +155,9 @@ class LinkModem : public ModemEffects, public LinkUser {
 
   void WriteText(const QByteArray &text) override { link_.WriteRaw(text); }
   void SendFrame(const QByteArray &payload) override { link_.SendFrame(payload); }
-  // A port that cannot be opened is reported with ShowError.
+  // A port that cannot be opened is reported with ShowPortError.
   bool ClaimPort() override;
+  virtual void ShowPortError(const QString &text) { ShowError(text); }
   void ReleasePort() override { link_.ReleasePort(PortUserModem); }
   bool DsrOn() const override;
 

@@ -102,6 +102,11 @@ void SerialLink::PurgePort() {
   rxLength_ = 0;
 }
 
+void SerialLink::ResetReceiver() {
+  rxState_ = RxIdle;
+  rxLength_ = 0;
+}
+
 void SerialLink::SendFrame(const std::uint8_t *payload, int n) {
   if (!device_ || !device_->IsOpen()) return;
   const QByteArray frame = EncodeFrame(payload, n);

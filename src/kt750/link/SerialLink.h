@@ -72,6 +72,8 @@ class SerialLink {
   // Bytes of sent frames still waiting to leave the port.
   bool OutputPending() const;
   void PurgePort();
+  // The receiver back to RxIdle with nothing held (the log window's clear).
+  void ResetReceiver();
   // Encodes and sends; does nothing while the port is closed.
   void SendFrame(const std::uint8_t *payload, int n);
   void SendFrame(const QByteArray &payload);

@@ -7,12 +7,13 @@
 #include "system/SystemSetup.h"
 
 namespace {
-// Appends a formatted text with "\n" written as CR LF; `commas` turns every
-// full stop of the formatted text into a comma.
+// Appends a formatted text; the format's "\n" is written as CR LF (a stored
+// text keeps its bytes). `commas` turns every full stop of the formatted text
+// into a comma.
 void Add(QByteArray &out, const char *format, std::initializer_list<FormatArg> args = {}, bool commas = false) {
-  QByteArray text = FormatBytes(format, args);
+  QByteArray text = FormatBytes(QByteArray(format).replace("\n", "\r\n").constData(), args);
   if (commas) text.replace('.', ',');
-  out += text.replace("\n", "\r\n");
+  out += text;
 }
 
 const char *const kTriggerHeading =

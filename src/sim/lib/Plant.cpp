@@ -182,3 +182,25 @@ QByteArray Plant::StatusPayload() const {
   }
   return s;
 }
+
+QStringList Plant::FaultNames() {
+  QStringList names{"short-status", "fuse", "extern-alarm", "driver-water-in", "driver-by-pass", "driver-drain-flush"};
+  for (int p = 1; p <= 5; ++p) names << QString("pump-alarm-%1").arg(p) << QString("soap-low-%1").arg(p);
+  for (int m = 1; m <= 8; ++m) names << QString("driver-valve-%1").arg(m);
+  return names;
+}
+
+bool Plant::SetFault(const QString &name) {
+  if (!FaultNames().contains(name)) return false;
+  const int n = name.back().digitValue();
+  if (name == "short-status") shortStatus = true;
+  else if (name == "fuse") fuseBroken = true;
+  else if (name == "extern-alarm") externAlarm = true;
+  else if (name == "driver-water-in") driverWarning[OutWaterIn] = true;
+  else if (name == "driver-by-pass") driverWarning[OutByPass] = true;
+  else if (name == "driver-drain-flush") driverWarning[OutDrainFlush] = true;
+  else if (name.startsWith("pump-alarm-")) pumpAlarms = std::uint8_t(pumpAlarms | 1 << (n - 1));
+  else if (name.startsWith("soap-low-")) soapLow = std::uint8_t(soapLow | 1 << (n - 1));
+  else if (name.startsWith("driver-valve-")) driverWarning[std::size_t(OutMachineValve1 + n - 1)] = true;
+  return true;
+}

@@ -9,6 +9,7 @@
 // follows the main unit's outputs and virtual time: the same seed and the
 // same commands at the same times give the same answers.
 #include <QByteArray>
+#include <QStringList>
 #include <array>
 #include <cstdint>
 #include <random>
@@ -66,6 +67,13 @@ class Plant {
 
   // The pumps, drawn from the seed; a test may set its own.
   std::array<Pump, 5> pumps{};
+
+  // Switches a fault on by its name: "short-status", "fuse", "extern-alarm",
+  // "pump-alarm-P", "soap-low-P" (P 1..5), "driver-water-in",
+  // "driver-by-pass", "driver-drain-flush", "driver-valve-M" (M 1..8).
+  // False for a name it does not know.
+  bool SetFault(const QString &name);
+  static QStringList FaultNames();
 
   // Fault switches.
   bool shortStatus = false;        // answer the 13-byte form

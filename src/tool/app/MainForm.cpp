@@ -12,14 +12,20 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <climits>
 
 #include "image/ImageCheck.h"
 #include "image/ImageFile.h"
 #include "system/SystemSetup.h"
 #include "tool/app/QtPrompter.h"
+#include "tool/link/LinkWindows.h"
 #include "tool/link/ToolLink.h"
 #include "tool/editing/ProgramEditor.h"
+#include "tool/diagnostics/DiagnosticsWindows.h"
+#include "tool/system/MakerWindows.h"
 #include "tool/system/SystemWindows.h"
+#include "tool/logs/LogWindows.h"
 
 TMainForm::TMainForm(Prompter *prompter, QWidget *parent) : QMainWindow(parent) {
   if (prompter) {
@@ -32,8 +38,11 @@ TMainForm::TMainForm(Prompter *prompter, QWidget *parent) : QMainWindow(parent) 
   work_->SetMainWindow(this);
   setObjectName("MainForm");
   BuildMenu();
+  // First: the I/O test closes before the items that need the port run.
+  SetUpDiagnosticsWindows(this);
   link_ = SetUpLink(this);
   SetUpSystemWindows(this);
+  SetUpLogWindows(this);
 
   auto *central = new QWidget(this);
   auto *layout = new QVBoxLayout(central);
@@ -57,6 +66,8 @@ TMainForm::TMainForm(Prompter *prompter, QWidget *parent) : QMainWindow(parent) 
   online->addWidget(disconnect);
   layout->addLayout(online);
   setCentralWidget(central);
+  SetUpLinkWindows(this);
+  SetUpMakerWindows(this);
   resize(sizeHint());
   // Connected after every window: the windows refill first, then the
   // program editor shows machine 1 and program 1 and the title follows.
@@ -156,21 +167,45 @@ void TMainForm::BuildMenu() {
 }
 
 bool TMainForm::event(QEvent *e) {
-  if (e->type() == QEvent::WindowActivate && !activated_) FirstActivation();
+  // The first show or the first activation, whichever comes first: a window
+  // manager that never activates the window (or none, under xvfb-run) must
+  // not leave it empty. The show event comes before the window is mapped, so
+  // the position is set before it appears.
+  if ((e->type() == QEvent::Show || e->type() == QEvent::WindowActivate) && !activated_) FirstActivation();
   return QMainWindow::event(e);
+}
+
+QSize TMainForm::LaidOutSize() {
+  // The new image changed the controls' texts, and a hidden window's layouts
+  // keep the size hints they cached before: refresh them all (as showing the
+  // window would) so that the size is the one it will have on the screen.
+  ensurePolished();
+  for (QLayout *l : findChildren<QLayout *>()) l->invalidate();  // nested layouts' caches
+  for (QWidget *w : findChildren<QWidget *>()) w->updateGeometry();  // the size hints layouts keep per widget
+  if (QLayout *l = layout()) l->activate();
+  const QSize size = this->size().expandedTo(minimumSizeHint());
+  return frameGeometry().size().expandedTo(size);
 }
 
 void TMainForm::FirstActivation(QSize screenSize) {
   if (activated_) return;
   activated_ = true;
   NewImage();
+  QRect area(QPoint(0, 0), screenSize);
   if (!screenSize.isValid()) {
     const QScreen *s = screen() ? screen() : QGuiApplication::primaryScreen();
-    screenSize = s ? s->geometry().size() : QSize(1024, 768);
+    area = s ? s->availableGeometry() : QRect(0, 0, 1024, 768);
   }
   const AppSettings settings = ReadSettings(SettingsFilePath());
-  move(ClampedWindowEdge(settings.left, width(), screenSize.width()),
-       ClampedWindowEdge(settings.top, height(), screenSize.height()));
+  const QSize extent = LaidOutSize();
+  // Edges relative to the screen's area, in a wide type (the stored values
+  // come from a file anyone may edit).
+  const auto clamp = [](qint64 stored, int origin, int window, int screen) {
+    const qint64 relative = std::clamp<qint64>(stored - origin, INT_MIN, INT_MAX);
+    return origin + ClampedWindowEdge(int(relative), window, screen);
+  };
+  move(clamp(settings.left, area.x(), extent.width(), area.width()),
+       clamp(settings.top, area.y(), extent.height(), area.height()));
   for (int n = 1; n <= 8; ++n)
     if (settings.comPort == QString("COM%1").arg(n)) actions_.value(QString("COM%1Btn").arg(n))->setChecked(true);
   comPort_ = settings.comPort;

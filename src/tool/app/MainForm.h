@@ -36,8 +36,10 @@ class TMainForm : public QMainWindow {
   // The serial device name chosen in the "Data connection" menu.
   QString ComPort() const { return comPort_; }
 
-  // Only the first call does anything: new image, settings restored. The
-  // screen size is taken from the window's screen when not given.
+  // Only the first call does anything: new image, settings restored, the
+  // window placed by its laid-out size. Runs at the first show or the first
+  // activation, whichever comes first. The screen size is taken from the
+  // window's screen (its available area) when not given.
   void FirstActivation(QSize screenSize = QSize());
   // Replaces the image with a new one; false when the user keeps unsaved data.
   bool NewImage();
@@ -76,6 +78,8 @@ class TMainForm : public QMainWindow {
   QAction *AddItem(QMenu *menu, const QString &name, const QString &caption,
                    const QKeySequence &shortcut = QKeySequence(), bool enabled = true);
   AppSettings CurrentSettings() const;
+  // The window's size once laid out with its present contents, frame included.
+  QSize LaidOutSize();
 
   std::unique_ptr<Prompter> ownPrompter_;
   Prompter *prompter_;

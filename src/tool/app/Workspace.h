@@ -122,6 +122,9 @@ class Workspace : public QObject {
   // The system setup editor has shown the image's system setup: the machine
   // buttons follow MachineActiveMask.
   void SystemSetupShown();
+  // The system setup block of the image was written outside the system
+  // setup editor (a saved pump calibration): the editor shows it again.
+  void SystemSetupChanged();
   // A part of the image was stored from the controller (the error log read,
   // for instance) without replacing the whole image.
   void RegionStored(int start, int length);

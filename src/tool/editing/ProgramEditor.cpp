@@ -23,6 +23,7 @@
 #include <cstdio>
 
 #include "editing/ProgramCheck.h"
+#include "image/Cp1252.h"
 #include "system/SystemSetup.h"
 #include "tool/app/Workspace.h"
 #include "tool/editing/CopyForm.h"
@@ -44,8 +45,11 @@ void SetRadioChecked(QAbstractButton *b, bool on) {
   b->setAutoExclusive(exclusive);
 }
 
-// The step lists are as wide as their longest entry.
+// The step lists are as wide as their longest entry. Their size follows the
+// entries at once, not only at the first show, so the window's laid-out size
+// is known before it is shown.
 void FitToItems(QComboBox *box) {
+  box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
   int widest = box->fontMetrics().horizontalAdvance(QString(6, 'x'));
   for (int i = 0; i < box->count(); ++i) widest = std::max(widest, box->fontMetrics().horizontalAdvance(box->itemText(i)));
   box->setMinimumWidth(widest + 34);
@@ -414,14 +418,28 @@ QWidget *TProgramEditor::BuildTriggerOptionsPage() {
   return page;
 }
 
+namespace {
+// The width of the longest trigger name a font can draw: 16 characters of
+// the widest letter of the controller's character set ("WWWWWWWWWWWWWWWW"
+// or wider), so that no name is ever cut.
+int LongestNameWidth(const QFontMetrics &fm) {
+  QByteArray all;
+  for (int b = 0x20; b <= 0xFF; ++b)
+    if (b != 0x7F) all.append(char(b));
+  int widest = 0;
+  for (const QChar c : FromCp1252(all)) widest = std::max(widest, fm.horizontalAdvance(c));
+  return std::max(widest * kInputNameMaxChars, fm.horizontalAdvance(QString(kInputNameMaxChars, 'W')));
+}
+}  // namespace
+
 QWidget *TProgramEditor::BuildTriggerLockPage() {
   // Fixed geometry: the grid's columns sit under the vertical headings.
   auto *page = new QWidget;
   page->setObjectName("PageTriggerLock");
   const QFontMetrics vm(TVerticalTextImage::VerticalFont());
-  const int rowLabelWidth = fontMetrics().horizontalAdvance(QString(kInputNameMaxChars, 'n')) + 16;
-  // Room for names of the full 16 characters of average width.
-  const int headingLength = vm.horizontalAdvance(QString(kInputNameMaxChars, 'n')) + 6;
+  const int rowLabelWidth = LongestNameWidth(fontMetrics()) + 16;
+  // Room for names of the full 16 characters of the widest letter.
+  const int headingLength = LongestNameWidth(vm) + 6;
   const int imageWidth = TVerticalTextImage::ColumnX(5) + vm.height() + 8;
   const int top = fontMetrics().height() + 6;
 
@@ -838,8 +856,13 @@ bool TProgramEditor::MaxWeigthEditKeyPress(QLineEdit *edit, const QString &text)
 void TProgramEditor::FocusColour(QWidget *w, bool focused) {
   QPalette p = w->palette();
   if (focused) {
-    p.setColor(QPalette::Window, Qt::black);
-    p.setColor(QPalette::WindowText, Qt::white);
+    // A button inherits the background role of the page it sits on (Base on
+    // a tab page), and the style draws its indicator with Base and Text:
+    // every role it may use is set, so it is drawn black with white text.
+    for (QPalette::ColorRole role : {QPalette::Window, QPalette::Base, QPalette::Button})
+      p.setColor(role, Qt::black);
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+      p.setColor(role, Qt::white);
   } else {
     p = QApplication::palette(w);
   }

@@ -10,6 +10,7 @@
 #include "app/Settings.h"
 #include "link/PortNames.h"
 #include "port/QtSerialDevice.h"
+#include "sim/lib/HayesModem.h"
 #include "sim/lib/MainUnit.h"
 #include "sim/lib/SimulatedLine.h"
 #include "tool/app/MainForm.h"
@@ -36,15 +37,23 @@ ToolLink::ToolLink(TMainForm *main) : QObject(main), main_(main), port_(std::mak
 ToolLink::~ToolLink() {
   // The dialog is the main window's child but uses this link: it goes first.
   delete readWriteForm_;
+  for (QPointer<QObject> &w : dependents_) delete w.data();
   link_.SetDevice(nullptr);
 }
 
 MainUnit &ToolLink::Simulator() {
   if (!unit_) {
     unit_ = std::make_unique<MainUnit>();
+    simModem_ = std::make_unique<HayesModem>(*unit_);
     simLine_ = std::make_unique<SimulatedLine>(*unit_);
+    simLine_->AttachModem(simModem_.get());
   }
   return *unit_;
+}
+
+HayesModem &ToolLink::SimulatorModem() {
+  Simulator();
+  return *simModem_;
 }
 
 void ToolLink::UseSimulator(bool on) {
@@ -103,7 +112,12 @@ void ToolLink::ShowDevices() {
   if (simulator_ && simulatorItem_) simulatorItem_->setChecked(true);
 }
 
-void ToolLink::ReadAllDataBtnClick() { readWriteForm_->ReadAllData(); }
+void ToolLink::ReadAllDataBtnClick() {
+  // A completed read replaces the image: unsaved edits get the same question
+  // as before a load or a new image, and stay when the user keeps them.
+  if (main_->Work().Modified && main_->prompter().WarningBox("The program contains unsaved data!")) return;
+  readWriteForm_->ReadAllData();
+}
 
 void ToolLink::WriteConfigurationBtnClick() {
   if (!main_->CheckEditors()) return;

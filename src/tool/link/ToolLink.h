@@ -3,12 +3,15 @@
 // simulator), the link state, the transfer dialog and the menu items that
 // use them.
 #include <QObject>
+#include <QPointer>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "link/SerialLink.h"
 #include "link/TracingDevice.h"
 
+class HayesModem;
 class MainUnit;
 class QAction;
 class QtSerialDevice;
@@ -36,6 +39,9 @@ class ToolLink : public QObject {
   bool SimulatorActive() const { return simulator_; }
   // The emulator behind the "Simulator" item (created on first use).
   MainUnit &Simulator();
+  // The modem in front of it: the simulated line goes through it while the
+  // port is in modem line control (a modem connection is being made or up).
+  HayesModem &SimulatorModem();
   // The device a COM name opens; the Ports section of KT750.ini by default.
   std::function<QString(const QString &comPort)> deviceFor;
 
@@ -47,6 +53,9 @@ class ToolLink : public QObject {
   bool Tracing() const { return trace_.Tracing(); }
   // "Trace to file...": asks for a file and starts the trace, or stops it.
   void TraceBtnClick();
+  // A window that uses this link is deleted before it (the windows are the
+  // main window's children, created after the link).
+  void AddDependentWindow(QObject *window) { dependents_.push_back(window); }
 
   // Menu handlers.
   void ReadAllDataBtnClick();
@@ -61,12 +70,14 @@ class ToolLink : public QObject {
   TMainForm *main_;
   std::unique_ptr<QtSerialDevice> port_;
   std::unique_ptr<MainUnit> unit_;
+  std::unique_ptr<HayesModem> simModem_;
   std::unique_ptr<SimulatedLine> simLine_;
   TracingDevice trace_;  // always the link's device; the chosen device sits behind it
   SerialLink link_;
   TReadWriteForm *readWriteForm_ = nullptr;
   QAction *simulatorItem_ = nullptr;
   QAction *traceItem_ = nullptr;
+  std::vector<QPointer<QObject>> dependents_;
   bool simulator_ = false;
 };
 

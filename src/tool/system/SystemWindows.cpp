@@ -56,6 +56,10 @@ void SetUpSystemWindows(TMainForm *main) {
     QObject::connect(a, &QAction::triggered, about, &TAboutForm::Run);
   }
 
+  // A saved pump calibration wrote the system setup block: shown again,
+  // which marks the image as changed.
+  QObject::connect(&work, &Workspace::SystemSetupChanged, system, &TSystemForm::ShowSystemSetup);
+
   auto *timer = new QTimer(main);
   timer->setObjectName("LogonTimer");
   timer->setSingleShot(true);

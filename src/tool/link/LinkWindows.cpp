@@ -1,0 +1,50 @@
+#include "tool/link/LinkWindows.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QPushButton>
+
+#include "tool/app/MainForm.h"
+#include "tool/link/DebugForm.h"
+#include "tool/link/FileLogForm.h"
+#include "tool/link/ModemForm.h"
+#include "tool/link/ToolLink.h"
+
+namespace {
+// Enables the item and runs `handler` when it is chosen.
+template <typename Handler>
+void Wire(TMainForm *main, const char *item, QObject *receiver, Handler handler) {
+  if (QAction *a = main->Action(item)) {
+    a->setEnabled(true);
+    QObject::connect(a, &QAction::triggered, receiver, handler);
+  }
+}
+}  // namespace
+
+void SetUpLinkWindows(TMainForm *main) {
+  Workspace &work = main->Work();
+  auto *modem = new TModemForm(work, main);
+  auto *debug = new TDebugForm(work, main);
+  auto *fileLog = new TFileLogForm(work, main);
+  for (QObject *w : {static_cast<QObject *>(modem), static_cast<QObject *>(debug), static_cast<QObject *>(fileLog)})
+    main->Link()->AddDependentWindow(w);
+
+  Wire(main, "ModemConnectBtn", modem, [modem] { modem->Run(); });
+  Wire(main, "ModemDisconnectBtn", modem, [modem] { modem->ModemDisconnect(); });
+  if (QAction *a = main->Action("ModemDisconnectBtn")) a->setEnabled(false);  // until online
+  Wire(main, "ResetKT750Btn", modem, [modem] { modem->ResetKT750BtnClick(); });
+  Wire(main, "ServiceLogWindowBtn", debug, [debug] { debug->ShowFromMenu(); });
+  Wire(main, "LogWindowBtn", debug, [debug] { debug->ShowFromMenu(); });
+  Wire(main, "ServiceFileLogBtn", fileLog, [fileLog] { fileLog->ShowFromMenu(); });
+  Wire(main, "FileLogBtn", fileLog, [fileLog] { fileLog->ShowFromMenu(); });
+
+  auto *disconnect = main->findChild<QPushButton *>("ModemDisconnectBtn2");
+  if (disconnect) QObject::connect(disconnect, &QPushButton::clicked, modem, [modem] { modem->ModemDisconnect(); });
+  QObject::connect(modem, &TModemForm::ConnectedChanged, main, [main, disconnect](bool connected) {
+    if (QAction *a = main->Action("ModemConnectBtn")) a->setEnabled(!connected);
+    if (QAction *a = main->Action("ModemDisconnectBtn")) a->setEnabled(connected);
+    if (disconnect) disconnect->setVisible(connected);
+  });
+  auto *online = main->findChild<QLabel *>("OnlineLabel");
+  if (online) QObject::connect(modem, &TModemForm::OnlineLabelChanged, online, &QLabel::setText);
+}

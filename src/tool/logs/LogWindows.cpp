@@ -1,0 +1,40 @@
+#include "tool/logs/LogWindows.h"
+
+#include <QAction>
+#include <QDate>
+
+#include "tool/app/MainForm.h"
+#include "tool/editing/ExportCommand.h"
+#include "tool/link/ReadWriteForm.h"
+#include "tool/link/ToolLink.h"
+#include "tool/logs/DataLogForm.h"
+#include "tool/logs/ErrorLogForm.h"
+
+LogWindows SetUpLogWindows(TMainForm *main) {
+  Workspace &work = main->Work();
+  LogWindows w;
+  w.dataLog = new TDataLogForm(work, main);
+  w.errorLog = new TErrorLogForm(work, main);
+  w.errorLog->ReadErrorLog = [main] {
+    if (main->Link()) main->Link()->ReadWriteForm().ReadErrorLog();
+  };
+  TDataLogForm *dataLog = w.dataLog;
+  TErrorLogForm *errorLog = w.errorLog;
+  if (QAction *a = main->Action("DataLogBtn")) {
+    a->setEnabled(true);
+    QObject::connect(a, &QAction::triggered, main, [&work, dataLog, errorLog] {
+      errorLog->close();
+      work.StoreEditors();
+      dataLog->ShowView();
+    });
+  }
+  if (QAction *a = main->Action("ErrorLogBtn")) {
+    a->setEnabled(true);
+    QObject::connect(a, &QAction::triggered, main, [errorLog] { errorLog->ShowView(); });
+  }
+  if (QAction *a = main->Action("ExportBtn")) {
+    a->setEnabled(true);
+    QObject::connect(a, &QAction::triggered, main, [&work] { ExportBtnClick(work, QDate::currentDate()); });
+  }
+  return w;
+}
