@@ -3,6 +3,7 @@
 #include <QCommandLineParser>
 
 #include "cli/CliCommands.h"
+#include "cli/CliPort.h"
 #include "cli/CliParse.h"
 
 namespace {
@@ -47,6 +48,8 @@ void Usage(QTextStream &s) {
        "Options of kt750 itself:\n"
        "  -h, --help      show this help\n"
        "  --version       print the version\n"
+       "  --trace FILE    write every byte that passes the serial port, both ways, time-stamped\n"
+       "                  with the frames decoded, to FILE (the commands with --port take it too)\n"
        "\n"
     << kCliExitCodes << "\n";
 }
@@ -65,6 +68,7 @@ int RunCli(const QStringList &args, QTextStream &out, QTextStream &err) {
   parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
   parser.addOption(QCommandLineOption({"h", "help"}, "Show this help."));
   parser.addOption(QCommandLineOption("version", "Print the version."));
+  parser.addOption(QCommandLineOption("trace", "Write the serial trace of the command to FILE.", "FILE"));
   parser.addPositionalArgument("command", "The command to run.");
   if (!parser.parse(QStringList("kt750") + args)) {
     const QStringList unknown = parser.unknownOptionNames();
@@ -78,6 +82,8 @@ int RunCli(const QStringList &args, QTextStream &out, QTextStream &err) {
     out << "kt750 " << KT750_VERSION << "\n";
     return 0;
   }
+  ClearCliTrace();
+  if (parser.isSet("trace") && !SetCliTrace(err, parser.value("trace"))) return 2;
   const QStringList rest = parser.positionalArguments();
   if (rest.isEmpty()) {
     Usage(err);

@@ -1,5 +1,7 @@
 #include "cli/CliParse.h"
 
+#include "cli/CliPort.h"
+
 namespace CliOption {
 QCommandLineOption Port() {
   return QCommandLineOption("port",
@@ -14,6 +16,12 @@ QCommandLineOption Log() {
   return QCommandLineOption("log", "Append the transfer log lines to FILE.", "FILE");
 }
 QCommandLineOption Force(const QString &description) { return QCommandLineOption("force", description); }
+QCommandLineOption Trace() {
+  return QCommandLineOption("trace",
+                            "Write every byte that passes the serial port, both ways, time-stamped with the frames "
+                            "decoded, to FILE.",
+                            "FILE");
+}
 }  // namespace CliOption
 
 const char *const kCliExitCodes =
@@ -27,7 +35,11 @@ CliCommandLine::CliCommandLine(CliContext &ctx, const CliUsage &usage) : ctx_(ct
   parser_.addOption(QCommandLineOption({"h", "help"}, "Show this help."));
 }
 
-void CliCommandLine::AddOption(const QCommandLineOption &option) { parser_.addOption(option); }
+void CliCommandLine::AddOption(const QCommandLineOption &option) {
+  parser_.addOption(option);
+  // Every command that talks to the controller can trace the port.
+  if (option.names().contains("port") && !traceOption_) traceOption_ = parser_.addOption(CliOption::Trace());
+}
 
 void CliCommandLine::AddPositional(const QString &name, const QString &description) {
   parser_.addPositionalArgument(name, description);
@@ -85,6 +97,10 @@ bool CliCommandLine::Parse(int minFiles, int maxFiles) {
       UsageError("unexpected argument '" + parser_.positionalArguments().value(maxFiles) + "'");
     else
       UsageError("missing " + positionalNames_.value(files, "argument"));
+    return false;
+  }
+  if (traceOption_ && parser_.isSet("trace") && !SetCliTrace(ctx_.err, parser_.value("trace"))) {
+    exitCode_ = 2;
     return false;
   }
   return true;

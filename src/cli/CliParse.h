@@ -15,6 +15,7 @@ QCommandLineOption Port();     // --port DEVICE
 QCommandLineOption Timeout();  // --timeout MS
 QCommandLineOption Log();      // --log FILE
 QCommandLineOption Force(const QString &description);  // --force
+QCommandLineOption Trace();    // --trace FILE, added with --port
 }  // namespace CliOption
 
 // The exit codes every command uses, for its --help text.
@@ -63,6 +64,7 @@ class CliCommandLine {
   QCommandLineParser parser_;
   QStringList positionalNames_;
   int exitCode_ = 0;
+  bool traceOption_ = false;
 };
 
 // "--name" or "-n", as the user would type it.

@@ -9,6 +9,7 @@
 #include "cli/CliModem.h"
 #include "cli/CliParse.h"
 #include "cli/CliPort.h"
+#include "cli/CliResume.h"
 #include "image/ImageFile.h"
 #include "link/SerialLink.h"
 #include "link/TransferSession.h"
@@ -39,8 +40,16 @@ bool ReadLinkOptions(CliCommandLine &cl, LinkOptions &o) {
   return true;
 }
 
+// How a transfer starts: afresh, going on with a kept read, or writing
+// changed blocks only.
+struct TransferStart {
+  const KeptRead *resume = nullptr;
+  bool changedOnly = false;
+};
+
 TransferSession::Result Transfer(CliContext &ctx, const CliCommandLine &cl, const LinkOptions &o,
-                                 TransferOperation op, const ControllerImage *image) {
+                                 TransferOperation op, const ControllerImage *image,
+                                 const TransferStart &how = TransferStart()) {
   CliPort port = OpenCliPort(o.port);
   SerialLink link(port.device.get());
   TransferSession::Result r;
@@ -77,7 +86,9 @@ TransferSession::Result Transfer(CliContext &ctx, const CliCommandLine &cl, cons
         if (f.open(QIODevice::Append | QIODevice::Text)) f.write(line.toLatin1());
       };
     }
-    r = session.Run(op, image, !o.noVerify, o.timeoutMs);
+    session.SetChangedOnly(how.changedOnly);
+    r = how.resume ? session.RunResumed(op, how.resume->buffer, how.resume->position, o.timeoutMs)
+                   : session.Run(op, image, !o.noVerify, o.timeoutMs);
     ctx.err << r.text;
     if (!r.text.endsWith('\n')) ctx.err << "\n";
     ctx.err.flush();
@@ -89,41 +100,83 @@ TransferSession::Result Transfer(CliContext &ctx, const CliCommandLine &cl, cons
 }  // namespace
 
 int CliRead(CliContext &ctx) {
-  CliCommandLine cl(ctx, {"read", "kt750 read --port DEVICE -o FILE [--force] [--timeout MS] [--log FILE] [--modem NUMBER [--gsm]]",
+  CliCommandLine cl(ctx, {"read",
+                          "kt750 read --port DEVICE -o FILE [--resume] [--force] [--timeout MS] [--log FILE] "
+                          "[--modem NUMBER [--gsm]]",
                           "Reads all data (the controller's whole memory) and writes it to FILE as an image.\n"
                           "An existing FILE is kept unless --force is given; FILE is written only when the read "
                           "completes, so a failed read leaves it as it was.\n"
+                          "A read that fails on a block keeps the blocks it received (in the cache directory); "
+                          "--resume goes on from the failed block, after reading the first block again to be sure "
+                          "it is the same controller.\n"
                           "Progress and the transfer's final text go to standard error."});
   AddLinkOptions(cl);
   cl.AddOption(QCommandLineOption({"o", "output"}, "The image file to write.", "FILE"));
   cl.AddOption(CliOption::Force("Replace an existing FILE."));
+  cl.AddOption(QCommandLineOption("resume", "Go on with the broken read of FILE from the block that failed."));
   LinkOptions o;
   if (!cl.Parse(0, 0)) return cl.ExitCode();
   if (!cl.Require("output", "FILE") || !ReadLinkOptions(cl, o)) return 2;
   const QString output = cl.Value("output");
   // Before 22 seconds of reading: FILE must be new (or --force) and writable.
   if (!CheckOutputFile(ctx, output, cl.IsSet("force"))) return 2;
-  const TransferSession::Result r = Transfer(ctx, cl, o, TransferOperation::ReadAllData, nullptr);
-  if (!r.success || int(r.buffer.size()) != Region::kImageSize) return 1;
+  KeptRead kept;
+  TransferStart how;
+  if (cl.IsSet("resume")) {
+    QString why;
+    if (LoadKeptRead(output, kept, &why)) {
+      const int total = BlockTransfer::BlocksBefore(TransferOperation::ReadAllData, Region::kImageSize);
+      ctx.err << QString("Going on with the broken read of %1 from block %2 of %3.\n")
+                     .arg(output)
+                     .arg(BlockTransfer::BlocksBefore(TransferOperation::ReadAllData, kept.position) + 1)
+                     .arg(total);
+      how.resume = &kept;
+    } else {
+      ctx.err << why << "; reading all data.\n";
+    }
+  }
+  const TransferSession::Result r = Transfer(ctx, cl, o, TransferOperation::ReadAllData, nullptr, how);
+  if (!r.success || int(r.buffer.size()) != Region::kImageSize) {
+    if (r.resumable) {
+      // The blocks received stay for --resume; FILE is left as it was.
+      KeptRead keep{r.resumePosition, r.kept, o.port};
+      QString error;
+      if (SaveKeptRead(output, keep, &error)) {
+        const int received = BlockTransfer::BlocksBefore(TransferOperation::ReadAllData, r.resumePosition);
+        ctx.err << QString("%1 of %2 blocks received are kept: 'kt750 read --resume' goes on from block %3.\n")
+                       .arg(received)
+                       .arg(BlockTransfer::BlocksBefore(TransferOperation::ReadAllData, Region::kImageSize))
+                       .arg(received + 1);
+      } else {
+        ctx.err << error << "\n";
+      }
+    }
+    return 1;
+  }
   ControllerImage image;
   std::copy(r.buffer.begin(), r.buffer.end(), image.data());
   FixPeriodYears(image, QDate::currentDate().year());
-  return SaveImageArgument(ctx, output, image) ? 0 : 2;
+  if (!SaveImageArgument(ctx, output, image)) return 2;
+  DropKeptRead(output);
+  return 0;
 }
 
 int CliWrite(CliContext &ctx) {
   CliCommandLine cl(ctx, {"write",
-                          "kt750 write --port DEVICE FILE [--machines] [--no-verify] [--force] [--timeout MS] "
-                          "[--log FILE] [--modem NUMBER [--gsm]]",
+                          "kt750 write --port DEVICE FILE [--machines] [--changed-only] [--no-verify] [--force] "
+                          "[--timeout MS] [--log FILE] [--modem NUMBER [--gsm]]",
                           "Writes the configuration of the image FILE to the controller (0x0040 to 0x1280), or with "
                           "--machines the machine data only (0x0200 to 0x0F00), verified by reading it back.\n"
                           "FILE must pass the integrity check and the \"Check all Programs\" rules first; each "
                           "failed rule is printed and nothing is sent (exit 1) unless --force is given.\n"
+                          "With --changed-only the range is read from the controller first and only the blocks "
+                          "that differ are written and verified (none when the controller holds FILE already).\n"
                           "Progress and the transfer's final text go to standard error; exit 0 only on "
                           "\"Completed with success.\"."});
   AddLinkOptions(cl);
   cl.AddOption(QCommandLineOption("machines", "Write the machine data only."));
   cl.AddOption(QCommandLineOption("no-verify", "Do not read the written blocks back."));
+  cl.AddOption(QCommandLineOption("changed-only", "Read the range first and write only the blocks that differ."));
   cl.AddOption(CliOption::Force("Write FILE even when it fails its checks."));
   cl.AddPositional("FILE", "The image file to write to the controller.");
   LinkOptions o;
@@ -146,5 +199,17 @@ int CliWrite(CliContext &ctx) {
   ctx.err.flush();
   const TransferOperation op =
       cl.IsSet("machines") ? TransferOperation::WriteMachineData : TransferOperation::WriteConfiguration;
-  return Transfer(ctx, cl, o, op, &image).success ? 0 : 1;
+  TransferStart how;
+  how.changedOnly = cl.IsSet("changed-only");
+  const TransferSession::Result r = Transfer(ctx, cl, o, op, &image, how);
+  if (how.changedOnly && r.changedBlocks >= 0) {
+    if (r.changedBlocks == 0)
+      ctx.err << QString("0 of %1 blocks differ: nothing was written.\n").arg(r.rangeBlocks);
+    else if (r.success)
+      ctx.err << QString("%1 of %2 blocks differed and were written.\n").arg(r.changedBlocks).arg(r.rangeBlocks);
+    else
+      ctx.err << QString("%1 of %2 blocks differ.\n").arg(r.changedBlocks).arg(r.rangeBlocks);
+    ctx.err.flush();
+  }
+  return r.success ? 0 : 1;
 }

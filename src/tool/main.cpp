@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "tool/app/MainForm.h"
+#include "tool/link/ToolLink.h"
 #include "tool/system/SystemWindows.h"
 
 namespace {
@@ -14,6 +15,9 @@ void DescribeOptions(QCommandLineParser &parser) {
   parser.addOption(QCommandLineOption({"h", "help"}, "Show this help."));
   parser.addOption(QCommandLineOption({"v", "version"}, "Print the version."));
   parser.addOption(QCommandLineOption("simulator", "Start on the built-in controller instead of a serial port."));
+  parser.addOption(QCommandLineOption(
+      "trace", "Write every byte through the serial port, both ways, time-stamped with the frames decoded, to FILE.",
+      "FILE"));
 }
 }  // namespace
 
@@ -48,6 +52,13 @@ int main(int argc, char **argv) {
   }
 
   TMainForm form;
+  if (parser.isSet("trace")) {
+    QString error;
+    if (!form.Link()->StartTrace(parser.value("trace"), &error)) {
+      std::fprintf(stderr, "kt750-tool: %s\n", qPrintable(error));
+      return 2;
+    }
+  }
   form.show();
   StartLogonTimer(&form);
   return app.exec();

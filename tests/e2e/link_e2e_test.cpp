@@ -18,7 +18,7 @@ class AppEnvironment : public ::testing::Environment {
     static int argc = 1;
     static char name[] = "kt750_e2e_tests";
     static char *argv[] = {name, nullptr};
-    app_ = new QCoreApplication(argc, argv);
+    if (!QCoreApplication::instance()) app_ = new QCoreApplication(argc, argv);
   }
   void TearDown() override { delete app_; }
 

@@ -16,6 +16,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include "editing/MachineRecord.h"
+#include "link/Commands.h"
 #include "link/SerialLink.h"
 #include "logs/PeriodYears.h"
 #include "sim/lib/MainUnit.h"
@@ -169,15 +171,95 @@ TEST_F(ReadWriteFormTest, AnUnpluggedAdapterEndsTheReadWithTheLostConnection) {
   const ControllerImage before = main.Work().Image;
   ASSERT_TRUE(form().Begin(TransferOperation::ReadAllData));
   ASSERT_TRUE(WaitUntil([&] { return form().ProgressBar->value() > 0; }, 5000));
-  auto *line = dynamic_cast<SimulatedLine *>(link().Link().Device());
+  auto *line = dynamic_cast<SimulatedLine *>(link().ChosenDevice());
   ASSERT_NE(line, nullptr);
   line->Unplug();
   ASSERT_EQ(prompter.shown.size(), 1u);
   EXPECT_EQ(prompter.shown[0].text, "The serial connection was lost.");
   EXPECT_EQ(prompter.shown[0].icon, Prompter::Icon::Error);
+  // The blocks read so far stay: the dialog offers to go on once the
+  // adapter is back. Closing it gives up.
+  EXPECT_TRUE(form().isVisible());
+  EXPECT_TRUE(form().RetryBtn->isVisible());
+  form().ConfirmBtn->click();
   EXPECT_FALSE(form().isVisible());
   EXPECT_EQ(link().Link().PortUsers(), 0);
   EXPECT_TRUE(main.Work().Image == before);
+}
+
+TEST_F(ReadWriteFormTest, BrokenReadOffersRetryAndGoesOnFromTheFailedBlock) {
+  const ControllerImage before = main.Work().Image;
+  constexpr int kFailAt = 280 * 128;
+  bool failing = true;
+  int reads = 0;
+  unit().onCommand = [&](const QByteArray &p) {
+    if (p[0] != char(Command::ReadBlock)) return;
+    ++reads;
+    const int address = std::uint8_t(p[2]) | (std::uint8_t(p[3]) << 8);
+    unit().faults.silent = failing && address == kFailAt;
+  };
+  ASSERT_TRUE(form().Begin(TransferOperation::ReadAllData));
+  form().Engine().SetTimeoutMs(10);
+  ASSERT_TRUE(WaitUntil([&] { return !prompter.shown.empty(); }, 10000));
+  EXPECT_EQ(prompter.shown[0].text, TransferText::kTimeout);
+  EXPECT_EQ(reads, 280 + 5);
+  EXPECT_TRUE(form().isVisible());
+  EXPECT_TRUE(form().RetryBtn->isVisible());
+  EXPECT_EQ(form().ConfirmBtn->text(), "Cancel");
+  EXPECT_TRUE(main.Work().Image == before);  // nothing taken before every block is there
+  EXPECT_EQ(form().Engine().ResumePosition(), kFailAt);
+
+  failing = false;
+  reads = 0;
+  form().RetryBtn->click();
+  EXPECT_FALSE(form().RetryBtn->isVisible());
+  ASSERT_TRUE(WaitForLabel("Completed with success."));
+  EXPECT_EQ(reads, 1 + 8);  // the first block again, then blocks 281 to 288
+  ControllerImage expected = unit().Memory;
+  FixPeriodYears(expected, QDate::currentDate().year());
+  EXPECT_TRUE(main.Work().Image == expected);
+  form().ConfirmBtn->click();
+  EXPECT_EQ(link().Link().PortUsers(), 0);
+}
+
+TEST_F(ReadWriteFormTest, ChangedBlocksOnlyWritesTheBlockThatDiffers) {
+  main.Work().Image = unit().Memory;
+  MachineRecord r(main.Work().Image, 5);
+  ProgramStep s = r.Step(2, 3);
+  s.low = s.low == 77 ? 78 : 77;
+  r.SetStep(2, 3, s);
+  r.SealProgram(2);
+  auto *changedOnly = main.findChild<QAction *>("ChangedOnlyBtn");
+  ASSERT_NE(changedOnly, nullptr);
+  EXPECT_EQ(changedOnly->text(), "Write changed blocks only");
+  EXPECT_TRUE(main.findChild<QMenu *>("ControllerMenu")->actions().contains(changedOnly));
+  changedOnly->trigger();
+  EXPECT_TRUE(form().ChangedOnly);
+  int writes = 0, reads = 0;
+  unit().onCommand = [&](const QByteArray &p) {
+    writes += p[0] == char(Command::WriteBlock);
+    reads += p[0] == char(Command::ReadBlock);
+  };
+  ASSERT_TRUE(form().Begin(TransferOperation::WriteConfiguration));
+  ASSERT_TRUE(WaitForLabel("Completed with success."));
+  EXPECT_EQ(writes, 1);
+  EXPECT_EQ(reads, 37 + 1);
+  EXPECT_EQ(form().windowTitle(), "Verify transfer...");
+  EXPECT_TRUE(std::equal(main.Work().Image.data() + 0x40, main.Work().Image.data() + 0x1280,
+                         unit().Memory.data() + 0x40));
+  form().ConfirmBtn->click();
+  QFile log(form().LogFilePath);
+  ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(log.readAll().contains("> Changed blocks: 1 of 37\n"));
+
+  // Nothing differs now: nothing is written.
+  writes = 0;
+  ASSERT_TRUE(form().Begin(TransferOperation::WriteConfiguration));
+  ASSERT_TRUE(WaitForLabel("Completed with success."));
+  EXPECT_EQ(writes, 0);
+  form().ConfirmBtn->click();
+  changedOnly->trigger();
+  EXPECT_FALSE(form().ChangedOnly);
 }
 
 TEST_F(ReadWriteFormTest, ReadAllDataAsksBeforeItDropsUnsavedEdits) {

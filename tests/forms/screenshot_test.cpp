@@ -35,6 +35,8 @@
 #include "tool/link/ToolLink.h"
 #include "tool/system/EEPROMForm.h"
 #include "tool/system/SystemSetupForm.h"
+#include "compare/ImageCompare.h"
+#include "tool/compare/CompareForm.h"
 
 TEST(MainWindowLayout, EveryPageShowsItsCaptionsUnclipped) {
   ScriptedPrompter prompter;
@@ -237,4 +239,37 @@ TEST(ToolWindowLayout, ModemLogAndMakerWindowsShowTheirCaptionsUnclipped) {
   }
   EXPECT_TRUE(prompter.shown.empty()) << prompter.Texts().join("; ").toStdString();
   form.close();
+}
+
+TEST(ToolWindowLayout, CompareWindow) {
+  ScriptedPrompter prompter;
+  TMainForm form(&prompter);
+  ReadFromSimulator(form);
+  // A file that differs from the controller's image in every kind of way:
+  // header, pump names, alarms, SMS texts, machines, steps, logs, loose bytes.
+  ControllerImage other = form.Work().Image;
+  other.SetText(Region::kSerialNumber, Region::kSerialNumberWidth, "K750420", 7);
+  other.SetText(Region::kPumpNameBlock + 40, 20, "Hovedvask Sæbe 3", 16);
+  other.SetByte(Region::kSystemSetupBlock + 21, 0x3F);
+  other.SetText(Region::SmsBlockOffset(2) + 16, 52, QString(50, 'W'), 51);
+  MachineRecord m(other, 3);
+  m.SetInputName(2, "Hovedvask ekstra");
+  m.SetStep(3, 2, ProgramStep{2, true, 5, 40, 110, 150, 250});
+  other.Fill(Region::kErrorLogRegion + 8, 1, 40);
+  other.Fill(Region::DataLogPeriodOffset(0), 4, 0xFF);
+  other.SetByte(Region::kReserved1280 + 5, 0x42);
+  auto *compare = form.findChild<TCompareForm *>("CompareForm");
+  ASSERT_NE(compare, nullptr);
+  compare->ShowDifferences(CompareImages(form.Work().Image, other), "Laundry plant 2026-12-07.kt7");
+  ASSERT_GT(compare->ShownRows(), 10);
+  {
+    SCOPED_TRACE("compare with file");
+    CheckToolWindow(compare, "compare.png");
+  }
+  compare->FilterEdit->setText("machine 3");
+  {
+    SCOPED_TRACE("filtered");
+    CheckToolWindow(compare, "compare-filtered.png");
+  }
+  compare->close();
 }

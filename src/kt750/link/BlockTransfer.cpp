@@ -22,7 +22,7 @@ bool ReadingState(TransferStateType s) {
   // The write verification reads back too: what holds for a read request
   // holds for it.
   return s == TransferReadAll || s == TransferReadAllVerify || s == TransferReadErrorLog ||
-         s == TransferReadErrorLogVerify || s == TransferWriteVerify;
+         s == TransferReadErrorLogVerify || s == TransferWriteVerify || s == TransferWriteCompare;
 }
 }  // namespace
 
@@ -46,9 +46,55 @@ QString BlockTransfer::ReplyLine(const char *format, const std::uint8_t *bytes, 
   return QString::asprintf(format, replyAddress, sentAddress, at(1), int(command_[1]));
 }
 
+int BlockTransfer::BlocksBefore(TransferOperation op, int address) {
+  const TransferOperationInfo &info = OperationInfo(op);
+  int blocks = 0;
+  for (int pos = info.start; pos < info.end && pos < address; pos += BlockLength(pos, info.end)) ++blocks;
+  return blocks;
+}
+
+void BlockTransfer::SetMaximum() {
+  const int range = TransferEnd - TransferStart;
+  if (!OperationInfo(op_).write) {
+    maximum_ = range;
+  } else if (changedOnly_) {
+    // The comparison read, then the changed blocks (all of them until the
+    // comparison says which), written and read back.
+    const int written = planned_ ? changedBytes_ : range;
+    maximum_ = range + written * (verifyChecked_ ? 2 : 1);
+  } else {
+    maximum_ = range * 2;
+  }
+}
+
 void BlockTransfer::Start(TransferOperation op, const ControllerImage *image, int accessLevel, bool modemOnline) {
+  Prepare(op, image, accessLevel, modemOnline);
+  const TransferOperationInfo &info = OperationInfo(op);
+  if (info.write) {
+    fx_.PurgePort();
+    if (changedOnly_) {
+      TransferState = TransferWriteCompare;
+      fx_.SetCaption(TransferText::kCompare);
+      RequestNextRead();
+    } else {
+      SendNextWrite();
+    }
+  } else {
+    RequestNextRead();
+  }
+  Log(info.logLine);
+}
+
+void BlockTransfer::Prepare(TransferOperation op, const ControllerImage *image, int accessLevel, bool modemOnline) {
   const TransferOperationInfo &info = OperationInfo(op);
   op_ = op;
+  resumable_ = false;
+  checkFirst_ = false;
+  planned_ = false;
+  changed_.clear();
+  changedBytes_ = 0;
+  rangeBlocks_ = 0;
+  if (!info.write) changedOnly_ = false;
   verifyChecked_ = info.write;
   verifyEnabled_ = !info.write || accessLevel == 4;
   fx_.SetVerifyBox(verifyEnabled_, verifyChecked_);
@@ -61,7 +107,7 @@ void BlockTransfer::Start(TransferOperation op, const ControllerImage *image, in
       std::copy(image->data(), image->data() + kSystemSetupCopy, TransferBuffer.begin());
   }
   fx_.SetCaption(info.caption);
-  maximum_ = info.write ? (TransferEnd - TransferStart) * 2 : TransferEnd - TransferStart;
+  SetMaximum();
   position_ = 0;
   fx_.SetProgress(position_, maximum_);
   fx_.SetProgressLabel("0 %");
@@ -71,19 +117,96 @@ void BlockTransfer::Start(TransferOperation op, const ControllerImage *image, in
   timeoutMs_ = modemOnline ? kTransferModemTimeoutMs : kTransferTimeoutMs;
   RetryCount = 0;
   Ticks = SendTick = 0;
-  if (info.write) {
-    fx_.PurgePort();
-    SendNextWrite();
-  } else {
-    RequestNextRead();
+}
+
+void BlockTransfer::StartResumed(TransferOperation op, const std::vector<std::uint8_t> &kept, int position,
+                                 bool modemOnline) {
+  const TransferOperationInfo &info = OperationInfo(op);
+  if (info.write || int(kept.size()) != Region::kImageSize || position <= info.start || position >= info.end) {
+    Start(op, nullptr, 0, modemOnline);
+    return;
   }
+  Prepare(op, nullptr, 0, modemOnline);
+  std::copy(kept.begin(), kept.end(), TransferBuffer.begin());
   Log(info.logLine);
+  resumable_ = true;
+  resumePos_ = position;
+  resumeState_ = info.firstState;
+  Resume(modemOnline);
+}
+
+void BlockTransfer::KeepForResume() {
+  // Only the first pass of a read keeps what it received; a write never
+  // resumes (the controller's memory would be half old, half new).
+  if (TransferState != TransferReadAll && TransferState != TransferReadErrorLog) return;
+  if (checkFirst_) return;  // still checking a resume: the kept point stands
+  if (TransferPos <= TransferStart) return;  // nothing received, nothing to keep
+  resumable_ = true;
+  resumePos_ = TransferPos;
+  resumeState_ = TransferState;
+}
+
+void BlockTransfer::Resume(bool modemOnline) {
+  if (!resumable_) return;
+  resumable_ = false;
+  timeoutMs_ = std::max(timeoutMs_, modemOnline ? kTransferModemTimeoutMs : 0);
+  TransferState = resumeState_;
+  RetryCount = 0;
+  position_ = resumePos_ - TransferStart;
+  fx_.SetCaption(OperationInfo(op_).caption);
+  fx_.SetProgress(position_, maximum_);
+  fx_.SetProgressLabel(QString::asprintf("%i %%", maximum_ > 0 ? position_ * 100 / maximum_ : 0));
+  Log(QString::asprintf(TransferText::kResumeLog, resumePos_));
+  // The first block again: the same controller, or everything anew.
+  checkFirst_ = resumePos_ > TransferStart;
+  TransferPos = TransferStart;
+  RequestNextRead();
+}
+
+void BlockTransfer::PlanChangedBlocks() {
+  planned_ = true;
+  changed_.clear();
+  changedBytes_ = 0;
+  rangeBlocks_ = 0;
+  for (int pos = TransferStart; pos < TransferEnd;) {
+    const int length = BlockLength(pos, TransferEnd);
+    ++rangeBlocks_;
+    if (!std::equal(TransferBuffer.begin() + pos, TransferBuffer.begin() + pos + length, controller_.begin() + pos)) {
+      changed_.push_back(pos);
+      changedBytes_ += length;
+    }
+    pos += length;
+  }
+  const int changed = int(changed_.size());
+  Log(QString::asprintf(TransferText::kChangedLog, changed, rangeBlocks_));
+  fx_.ChangedBlocks(changed, rangeBlocks_);
+  SetMaximum();
+  fx_.SetProgress(position_, maximum_);
+  if (changed_.empty()) {
+    // The controller holds the image already: nothing to write or to end.
+    Log(QString(TransferText::kCompleted) + "\n");
+    End(TransferText::kCompleted);
+    return;
+  }
+  fx_.SetCaption(QString::asprintf(TransferText::kWriteChanged, changed, rangeBlocks_));
+  TransferState = TransferWrite;
+  TransferPos = changed_.front();
+  SendNextWrite();
+}
+
+void BlockTransfer::SkipToChanged() {
+  if (!changedOnly_ || !planned_) return;
+  const auto next = std::lower_bound(changed_.begin(), changed_.end(), TransferPos);
+  TransferPos = next == changed_.end() ? TransferEnd : *next;
 }
 
 void BlockTransfer::SetVerifyChecked(bool checked) {
   if (checked == verifyChecked_) return;
   verifyChecked_ = checked;
-  maximum_ = checked ? maximum_ * 2 : maximum_ / 2;
+  if (changedOnly_)
+    SetMaximum();
+  else
+    maximum_ = checked ? maximum_ * 2 : maximum_ / 2;
   fx_.SetProgress(position_, maximum_);
 }
 
@@ -95,6 +218,7 @@ void BlockTransfer::Cancel() {
 bool BlockTransfer::SendCurrent() {
   if (RetryCount != 0) fx_.SetRetransmitCount(++retransmits_);
   if (RetryCount++ >= kMaxSends) {
+    KeepForResume();
     TransferState = TransferIdle;
     fx_.StopTimeout();
     fx_.Fail(TransferText::kTimeout);
@@ -194,8 +318,29 @@ void BlockTransfer::HandleReplyFrame(const std::uint8_t *bytes, int n) {
   }
   const std::uint8_t *data = bytes + 4;
   switch (TransferState) {
+    case TransferWriteCompare:
+      std::copy(data, data + length, controller_.begin() + TransferPos);
+      Advance(length);
+      if (TransferPos < TransferEnd) {
+        RetryCount = 0;
+        RequestNextRead();
+      } else {
+        PlanChangedBlocks();
+      }
+      break;
     case TransferReadAll:
     case TransferReadErrorLog:
+      if (checkFirst_) {
+        checkFirst_ = false;
+        if (std::equal(data, data + length, TransferBuffer.begin() + TransferPos)) {
+          TransferPos = resumePos_;
+          RetryCount = 0;
+          RequestNextRead();
+          break;
+        }
+        Log(TransferText::kOtherControllerLog);
+        position_ = 0;
+      }
       std::copy(data, data + length, TransferBuffer.begin() + TransferPos);
       Advance(length);
       if (TransferPos >= TransferEnd) {
@@ -225,6 +370,7 @@ void BlockTransfer::HandleReplyFrame(const std::uint8_t *bytes, int n) {
         }
       }
       Advance(length);
+      if (TransferState == TransferWriteVerify) SkipToChanged();
       if (TransferPos < TransferEnd) {
         RetryCount = 0;
         RequestNextRead();
@@ -254,11 +400,13 @@ void BlockTransfer::HandleAck() {
     SendCurrent();
   } else if (TransferState == TransferWrite) {
     Advance(command_[1]);
+    SkipToChanged();
     if (TransferPos < TransferEnd) {
       SendNextWrite();
     } else if (verifyChecked_) {
       fx_.SetCaption(TransferText::kVerifyTransfer);
       TransferPos = TransferStart;
+      SkipToChanged();
       TransferState = TransferWriteVerify;
       RetryCount = 0;
       RequestNextRead();
@@ -279,6 +427,7 @@ void BlockTransfer::HandleNak() {
 void BlockTransfer::ConnectionLost() {
   if (TransferState == TransferIdle) return;
   fx_.StopTimeout();
+  KeepForResume();
   TransferState = TransferIdle;
   Log(QString(TransferText::kConnectionLost) + "\n");
   fx_.Fail(TransferText::kConnectionLost);

@@ -19,6 +19,8 @@ enum TransferStateType {
   TransferWrite = 5,
   TransferWriteVerify = 6,
   TransferFinishing = 7,
+  // A write of changed blocks only reads the range from the controller first.
+  TransferWriteCompare = 8,
 };
 
 // ReadConfiguration reads back the range that WriteConfiguration sends, for
@@ -52,6 +54,11 @@ constexpr const char *kVerifyError = "Verify error at addrss: %i";
 constexpr const char *kVerifyData = "Verify data transfer...";
 constexpr const char *kVerifyTransfer = "Verify transfer...";
 constexpr const char *kConnectionLost = "The serial connection was lost.";
+constexpr const char *kCompare = "Reading the controller's blocks...";
+constexpr const char *kWriteChanged = "Writing %i of %i blocks...";
+constexpr const char *kChangedLog = "Changed blocks: %i of %i\n";
+constexpr const char *kResumeLog = "Resuming at address=%X\n";
+constexpr const char *kOtherControllerLog = "Another controller: reading all again\n";
 }  // namespace TransferText
 
 // Reply timeouts in milliseconds.
@@ -80,6 +87,12 @@ class TransferEffects {
   virtual void Fail(const QString &text) = 0;
   // A read completed: the whole transfer buffer (36,864 bytes).
   virtual void ReadCompleted(TransferOperation op, const std::vector<std::uint8_t> &buffer) = 0;
+  // A write of changed blocks only has compared the range: `changed` of its
+  // `total` blocks differ and are written (none: nothing is written).
+  virtual void ChangedBlocks(int changed, int total) {
+    (void)changed;
+    (void)total;
+  }
   // True while part of the last frame sent has not left the port yet (the
   // link's OutputPending). An ACK that comes then answers an earlier frame.
   virtual bool OutputPending() const { return false; }
@@ -94,6 +107,30 @@ class BlockTransfer {
   // first 4,096 bytes; reads leave the buffer as it is. accessLevel 4 lets
   // the user change the verify box of writes.
   void Start(TransferOperation op, const ControllerImage *image, int accessLevel, bool modemOnline);
+  // Writes of the next Start: read the range from the controller first, then
+  // write and verify only the blocks that differ (and nothing, not even the
+  // end of the transfer, when none does).
+  void SetChangedOnly(bool on) { changedOnly_ = on; }
+  bool ChangedOnly() const { return changedOnly_; }
+  // After a changed-only comparison: the blocks that differ and all blocks
+  // of the range (-1 before the comparison).
+  int ChangedBlockCount() const { return planned_ ? int(changed_.size()) : -1; }
+  int RangeBlockCount() const { return rangeBlocks_; }
+
+  // A read that failed (no answer to a block, the connection lost) keeps the
+  // blocks it received: CanResume() until the next Start. Resume goes on at
+  // ResumePosition(); it first reads the range's first block again, and when
+  // that differs from the one kept (another controller) it reads everything
+  // again. The result reaches ReadCompleted only once every block is there.
+  bool CanResume() const { return resumable_; }
+  int ResumePosition() const { return resumePos_; }
+  void Resume(bool modemOnline);
+  // Resumes a read that another run kept: `kept` is its whole transfer
+  // buffer, `position` the address it failed at. Starts afresh when either
+  // does not fit the operation.
+  void StartResumed(TransferOperation op, const std::vector<std::uint8_t> &kept, int position, bool modemOnline);
+  // The number of blocks of the operation's range before `address`.
+  static int BlocksBefore(TransferOperation op, int address);
   // The verify box changed while the dialog is open.
   void SetVerifyChecked(bool checked);
   // Replaces the reply timeout chosen by Start (for slow or test lines).
@@ -135,6 +172,11 @@ class BlockTransfer {
   void Advance(int length);
   void CompleteRead();
   void End(const QString &label);
+  void Prepare(TransferOperation op, const ControllerImage *image, int accessLevel, bool modemOnline);
+  void PlanChangedBlocks();
+  void SkipToChanged();
+  void KeepForResume();
+  void SetMaximum();
   QString ReplyLine(const char *format, const std::uint8_t *bytes, int n) const;
 
   TransferEffects &fx_;
@@ -148,4 +190,16 @@ class BlockTransfer {
   int maximum_ = 0;
   int retransmits_ = 0;
   int timeoutMs_ = kTransferTimeoutMs;
+  // Changed blocks only.
+  bool changedOnly_ = false;
+  bool planned_ = false;
+  std::vector<int> changed_;  // start addresses of the blocks that differ
+  int changedBytes_ = 0;
+  int rangeBlocks_ = 0;
+  std::vector<std::uint8_t> controller_ = std::vector<std::uint8_t>(Region::kImageSize, 0);
+  // Resume of a failed read.
+  bool resumable_ = false;
+  int resumePos_ = 0;
+  TransferStateType resumeState_ = TransferIdle;
+  bool checkFirst_ = false;
 };

@@ -29,6 +29,16 @@ void TransferSession::Fail(const QString &text) {
 
 TransferSession::Result TransferSession::Run(TransferOperation op, const ControllerImage *image, bool verify,
                                              int timeoutMs) {
+  return Execute([&] { engine_.Start(op, image, 0, link_.modemOnline && link_.modemOnline()); }, verify, timeoutMs);
+}
+
+TransferSession::Result TransferSession::RunResumed(TransferOperation op, const std::vector<std::uint8_t> &kept,
+                                                    int position, int timeoutMs) {
+  return Execute([&] { engine_.StartResumed(op, kept, position, link_.modemOnline && link_.modemOnline()); }, true,
+                 timeoutMs);
+}
+
+TransferSession::Result TransferSession::Execute(const std::function<void()> &start, bool verify, int timeoutMs) {
   Result result;
   done_ = false;
   failure_.clear();
@@ -42,7 +52,7 @@ TransferSession::Result TransferSession::Run(TransferOperation op, const Control
     return result;
   }
   tick_.start();
-  engine_.Start(op, image, 0, link_.modemOnline && link_.modemOnline());
+  start();
   if (timeoutMs > 0) {
     engine_.SetTimeoutMs(timeoutMs);
     if (timeout_.isActive()) timeout_.start(timeoutMs);
@@ -66,5 +76,12 @@ TransferSession::Result TransferSession::Run(TransferOperation op, const Control
   }
   link_.ReleasePort(PortUserBlockTransfer);
   result.buffer = std::move(buffer_);
+  result.changedBlocks = engine_.ChangedBlockCount();
+  result.rangeBlocks = engine_.RangeBlockCount();
+  if (!result.success && engine_.CanResume()) {
+    result.resumable = true;
+    result.resumePosition = engine_.ResumePosition();
+    result.kept = engine_.Buffer();
+  }
   return result;
 }

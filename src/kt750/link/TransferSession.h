@@ -16,6 +16,15 @@ class TransferSession : public QObject, public TransferEffects, public LinkUser 
     bool success = false;
     QString text;  // the engine's final text, or why the port did not open
     std::vector<std::uint8_t> buffer;  // the transfer buffer after a completed read
+    // A read that failed but kept the blocks it received: the whole buffer
+    // and the address to go on from (see BlockTransfer::CanResume).
+    bool resumable = false;
+    int resumePosition = 0;
+    std::vector<std::uint8_t> kept;
+    // A write of changed blocks only: the blocks that differed (and were
+    // written) of all the range's blocks; -1 before the comparison ended.
+    int changedBlocks = -1;
+    int rangeBlocks = 0;
   };
 
   explicit TransferSession(SerialLink &link, QObject *parent = nullptr);
@@ -24,6 +33,12 @@ class TransferSession : public QObject, public TransferEffects, public LinkUser 
   // verify: the verify box (only writes offer to switch it off). timeoutMs:
   // 0 keeps the engine's own timeout.
   Result Run(TransferOperation op, const ControllerImage *image, bool verify = true, int timeoutMs = 0);
+  // Goes on with a read that an earlier run kept (Result::kept and
+  // Result::resumePosition): the range's first block is read again to be
+  // sure of the controller, then the rest from `position`.
+  Result RunResumed(TransferOperation op, const std::vector<std::uint8_t> &kept, int position, int timeoutMs = 0);
+  // Writes read the range first and write only the blocks that differ.
+  void SetChangedOnly(bool on) { engine_.SetChangedOnly(on); }
 
   // Progress and log reports.
   std::function<void(const QString &caption, int position, int maximum)> onProgress;
@@ -60,6 +75,7 @@ class TransferSession : public QObject, public TransferEffects, public LinkUser 
 
  private:
   void Quit();
+  Result Execute(const std::function<void()> &start, bool verify, int timeoutMs);
 
   SerialLink &link_;
   BlockTransfer engine_{*this};

@@ -28,6 +28,7 @@
 #include "tool/system/MakerWindows.h"
 #include "tool/system/SystemWindows.h"
 #include "tool/logs/LogWindows.h"
+#include "tool/compare/CompareWindows.h"
 
 TMainForm::TMainForm(Prompter *prompter, QWidget *parent) : QMainWindow(parent) {
   if (prompter) {
@@ -45,6 +46,7 @@ TMainForm::TMainForm(Prompter *prompter, QWidget *parent) : QMainWindow(parent) 
   link_ = SetUpLink(this);
   SetUpSystemWindows(this);
   SetUpLogWindows(this);
+  SetUpCompareWindows(this);
 
   auto *central = new QWidget(this);
   auto *layout = new QVBoxLayout(central);

@@ -38,6 +38,10 @@ TReadWriteForm::TReadWriteForm(Workspace &work, SerialLink &link, QWidget *paren
   VerifyCheckBox->setObjectName("VerifyCheckBox");
   ConfirmBtn = new QPushButton("Cancel", this);
   ConfirmBtn->setObjectName("ConfirmBtn");
+  RetryBtn = new QPushButton("Retry", this);
+  RetryBtn->setObjectName("RetryBtn");
+  RetryBtn->setToolTip("Go on reading from the block that failed; the blocks received stay");
+  RetryBtn->hide();
   TimeoutTimer = new QTimer(this);
   TimeoutTimer->setObjectName("TimeoutTimer");
   TimeoutTimer->setSingleShot(true);
@@ -54,11 +58,13 @@ TReadWriteForm::TReadWriteForm(Workspace &work, SerialLink &link, QWidget *paren
   row->addWidget(RetransmitCountLbl);
   row->addStretch();
   row->addWidget(VerifyCheckBox);
+  row->addWidget(RetryBtn);
   row->addWidget(ConfirmBtn);
   layout->addLayout(row);
   setFixedSize(360, sizeHint().height());
 
   connect(ConfirmBtn, &QPushButton::clicked, this, [this] { accept(); });
+  connect(RetryBtn, &QPushButton::clicked, this, &TReadWriteForm::RetryBtnClick);
   connect(VerifyCheckBox, &QCheckBox::toggled, this, [this](bool on) { engine_.SetVerifyChecked(on); });
   // The maker may untick "Verify" and sees the retransmission counter.
   connect(&work_, &Workspace::AccessLevelChanged, this, [this](int level) { AccessLevel = level; });
@@ -80,6 +86,9 @@ bool TReadWriteForm::Begin(TransferOperation op, bool showNow) {
   RetransmitLbl->setVisible(maker);
   RetransmitCountLbl->setVisible(maker);
   open_ = true;
+  RetryBtn->hide();
+  if (op == TransferOperation::ReadConfiguration) LastConfiguration.clear();
+  engine_.SetChangedOnly(ChangedOnly && OperationInfo(op).write);
   engine_.Start(op, &work_.Image, AccessLevel, link_.modemOnline && link_.modemOnline());
   ConfirmBtn->setText("Cancel");
   if (const QWidget *main = work_.MainWindow()) {
@@ -125,7 +134,27 @@ void TReadWriteForm::Finished() { ConfirmBtn->setText("OK"); }
 void TReadWriteForm::Fail(const QString &text) {
   TimeoutTimer->stop();
   work_.prompter().ErrorBox(text);
+  // A read keeps the blocks it received: the dialog stays and offers to go
+  // on from the failed block. The image changes only when all have come.
+  if (engine_.CanResume() && open_) {
+    ProgressLabel->setText(text.section('\n', 0, 0));
+    RetryBtn->show();
+    return;
+  }
   reject();
+}
+
+void TReadWriteForm::RetryBtnClick() {
+  if (!open_ || !engine_.CanResume()) return;
+  // The port may have closed with the failure (an adapter unplugged).
+  QString error;
+  if (!link_.ClaimPort(PortUserBlockTransfer, &error)) {
+    work_.prompter().FailureBox(error);
+    return;
+  }
+  RetryBtn->hide();
+  ConfirmBtn->setText("Cancel");
+  engine_.Resume(link_.modemOnline && link_.modemOnline());
 }
 
 void TReadWriteForm::ReadCompleted(TransferOperation op, const std::vector<std::uint8_t> &buffer) {
@@ -141,6 +170,8 @@ void TReadWriteForm::ReadCompleted(TransferOperation op, const std::vector<std::
               buffer.begin() + Region::kErrorLogRegion + Region::kErrorLogSize,
               work_.Image.data() + Region::kErrorLogRegion);
     emit work_.RegionStored(Region::kErrorLogRegion, Region::kErrorLogSize);
+  } else if (op == TransferOperation::ReadConfiguration) {
+    LastConfiguration = buffer;
   }
 }
 

@@ -35,6 +35,15 @@ class TReadWriteForm : public QDialog, public TransferEffects, public LinkUser {
   BlockTransfer &Engine() { return engine_; }
   // The logged-in level (0 until a login exists).
   int AccessLevel = 0;
+  // Writes of changed blocks only (Controller > "Write changed blocks
+  // only"): the range is read first and only the blocks that differ are
+  // written and verified.
+  bool ChangedOnly = false;
+  // The last completed read of the configuration range (ReadConfiguration),
+  // for a comparison with the image; empty until one completes.
+  std::vector<std::uint8_t> LastConfiguration;
+  // "Retry" after a read that failed: goes on from the failed block.
+  void RetryBtnClick();
   // The transfer log; readwrite.log in the working directory.
   QString LogFilePath;
 
@@ -43,6 +52,7 @@ class TReadWriteForm : public QDialog, public TransferEffects, public LinkUser {
   QLabel *RetransmitLbl;
   QLabel *RetransmitCountLbl;
   QPushButton *ConfirmBtn;
+  QPushButton *RetryBtn;
   QCheckBox *VerifyCheckBox;
   QTimer *TimeoutTimer;
   QTimer *DebugTimer;

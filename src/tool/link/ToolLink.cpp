@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QCoreApplication>
+#include <QDir>
 #include <QMenu>
 #include <QThread>
 
@@ -17,11 +18,14 @@
 
 namespace {
 constexpr unsigned long kClaimWaitMs = 100;
+constexpr const char *kTraceTitle = "Trace to file";
+constexpr const char *kTraceFilter = "Serial trace (*.txt)|*.txt|Any file (*.*)|*.*";
 }  // namespace
 
 ToolLink::ToolLink(TMainForm *main) : QObject(main), main_(main), port_(std::make_unique<QtSerialDevice>()) {
   deviceFor = [](const QString &comPort) { return ComPortDevice(comPort, SettingsFilePath()); };
-  link_.SetDevice(port_.get());
+  trace_.SetInner(port_.get());
+  link_.SetDevice(&trace_);
   link_.beforeOpen = [this] { ChooseDevice(); };
   link_.showError = [this](const QString &text) { main_->prompter().FailureBox(text); };
   // A short settling pause after each claim, before the first command.
@@ -56,17 +60,43 @@ HayesModem &ToolLink::SimulatorModem() {
 void ToolLink::UseSimulator(bool on) {
   simulator_ = on;
   if (simulatorItem_) simulatorItem_->setChecked(on);
-  if (!link_.Device() || !link_.Device()->IsOpen()) ChooseDevice();
+  if (!trace_.IsOpen()) ChooseDevice();
 }
 
 void ToolLink::ChooseDevice() {
   // Called while the port is closed: the next open uses the chosen device.
   if (simulator_) {
     Simulator();
-    link_.SetDevice(simLine_.get());
+    trace_.SetInner(simLine_.get());
   } else {
     port_->SetDeviceName(deviceFor(main_->ComPort()));
-    link_.SetDevice(port_.get());
+    trace_.SetInner(port_.get());
+  }
+}
+
+bool ToolLink::StartTrace(const QString &path, QString *error) {
+  const bool started = trace_.StartTrace(path, false, error);
+  if (traceItem_) traceItem_->setChecked(started);
+  return started;
+}
+
+void ToolLink::StopTrace() {
+  trace_.StopTrace();
+  if (traceItem_) traceItem_->setChecked(false);
+}
+
+void ToolLink::TraceBtnClick() {
+  if (trace_.Tracing()) {
+    StopTrace();
+    return;
+  }
+  Prompter::FileDialog dialog{kTraceTitle, QDir::current().filePath("kt750-trace.txt"), kTraceFilter, "txt", true};
+  const QString path = main_->prompter().SaveFileName(dialog);
+  QString error;
+  if (path.isEmpty()) {
+    if (traceItem_) traceItem_->setChecked(false);
+  } else if (!StartTrace(path, &error)) {
+    main_->prompter().FailureBox(error);
   }
 }
 
@@ -118,6 +148,22 @@ ToolLink *SetUpLink(TMainForm *main) {
     QObject::connect(a, &QAction::triggered, link, item.handler);
   }
 
+  // "Write changed blocks only" after the two writes: F9 and Shift+F9 then
+  // read the range first and write only the blocks that differ.
+  if (QAction *writeMachines = main->Action("WriteMachineDataBtn")) {
+    if (QMenu *controller = main->findChild<QMenu *>("ControllerMenu")) {
+      auto *changed = new QAction("Write changed blocks only", main);
+      changed->setObjectName("ChangedOnlyBtn");
+      changed->setCheckable(true);
+      changed->setStatusTip("Writes read the controller first and send only the blocks that differ");
+      const QList<QAction *> items = controller->actions();
+      const int after = int(items.indexOf(writeMachines));
+      controller->insertAction(after + 1 < items.size() ? items[after + 1] : nullptr, changed);
+      QObject::connect(changed, &QAction::toggled, link,
+                       [link](bool on) { link->ReadWriteForm().ChangedOnly = on; });
+    }
+  }
+
   // "Simulator" joins the COM items in the "Data connection" menu.
   QAction *com1 = main->Action("COM1Btn");
   QAction *com8 = main->Action("COM8Btn");
@@ -137,6 +183,16 @@ ToolLink *SetUpLink(TMainForm *main) {
     for (int n = 1; n <= 8; ++n)
       if (QAction *a = main->Action(QString("COM%1Btn").arg(n)))
         QObject::connect(a, &QAction::triggered, link, [link] { link->UseSimulator(false); });
+    // "Trace to file..." after the COM items and the simulator.
+    auto *trace = new QAction("Trace to file...", main);
+    trace->setObjectName("TraceBtn");
+    trace->setCheckable(true);
+    trace->setStatusTip("Writes every byte through the serial port, both ways, with time stamps to a file");
+    const QList<QAction *> now = menu->actions();
+    const int simAt = int(now.indexOf(sim));
+    menu->insertAction(simAt + 1 < now.size() ? now[simAt + 1] : nullptr, trace);
+    link->traceItem_ = trace;
+    QObject::connect(trace, &QAction::triggered, link, [link] { link->TraceBtnClick(); });
     menu->setToolTipsVisible(true);
     QObject::connect(menu, &QMenu::aboutToShow, link, &ToolLink::ShowDevices);
   }

@@ -6,8 +6,10 @@
 #include <QPointer>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "link/SerialLink.h"
+#include "link/TracingDevice.h"
 
 class HayesModem;
 class MainUnit;
@@ -28,6 +30,9 @@ class ToolLink : public QObject {
   SerialLink &Link() { return link_; }
   TReadWriteForm &ReadWriteForm();
   QtSerialDevice &Port() { return *port_; }
+  // The device the port opens: the COM device or the simulator's line (the
+  // link itself talks to it through the serial trace).
+  SerialDevice *ChosenDevice() const { return trace_.Inner(); }
 
   // Connects the port to the built-in controller instead of the COM device.
   void UseSimulator(bool on);
@@ -39,6 +44,18 @@ class ToolLink : public QObject {
   HayesModem &SimulatorModem();
   // The device a COM name opens; the Ports section of KT750.ini by default.
   std::function<QString(const QString &comPort)> deviceFor;
+
+  // The serial trace: every byte through the port, both ways, into a file
+  // (kt750-tool --trace FILE, or "Trace to file..." in the Data connection
+  // menu). False with the reason when the file cannot be written.
+  bool StartTrace(const QString &path, QString *error);
+  void StopTrace();
+  bool Tracing() const { return trace_.Tracing(); }
+  // "Trace to file...": asks for a file and starts the trace, or stops it.
+  void TraceBtnClick();
+  // A window that uses this link is deleted before it (the windows are the
+  // main window's children, created after the link).
+  void AddDependentWindow(QObject *window) { dependents_.push_back(window); }
 
   // Menu handlers.
   void ReadAllDataBtnClick();
@@ -55,9 +72,12 @@ class ToolLink : public QObject {
   std::unique_ptr<MainUnit> unit_;
   std::unique_ptr<HayesModem> simModem_;
   std::unique_ptr<SimulatedLine> simLine_;
+  TracingDevice trace_;  // always the link's device; the chosen device sits behind it
   SerialLink link_;
   QPointer<TReadWriteForm> readWriteForm_;
   QAction *simulatorItem_ = nullptr;
+  QAction *traceItem_ = nullptr;
+  std::vector<QPointer<QObject>> dependents_;
   bool simulator_ = false;
 };
 

@@ -1,0 +1,218 @@
+// kt750 diff, --trace, write --changed-only and read --resume against
+// kt750-sim on a pseudo-terminal: a controller in a process of its own.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include "editing/MachineRecord.h"
+#include "image/ControllerImage.h"
+#include "image/ImageFile.h"
+
+namespace {
+class AppEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    static int argc = 1;
+    static char name[] = "kt750_e2e_tests";
+    static char *argv[] = {name, nullptr};
+    if (!QCoreApplication::instance()) app_ = new QCoreApplication(argc, argv);
+  }
+  void TearDown() override { delete app_; }
+
+ private:
+  QCoreApplication *app_ = nullptr;
+};
+[[maybe_unused]] const auto *const kEnvironment = ::testing::AddGlobalTestEnvironment(new AppEnvironment);
+
+struct ProcessRun {
+  int code = -1;
+  QString out;
+  QString err;
+};
+
+ProcessRun Kt750(const QStringList &args, const QString &dir) {
+  QProcess p;
+  p.setWorkingDirectory(dir);
+  // Kept reads go to the cache directory: the test's own.
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("XDG_CACHE_HOME", dir + "/cache");
+  p.setProcessEnvironment(env);
+  p.start(KT750_CLI_PATH, args);
+  ProcessRun r;
+  if (!p.waitForFinished(60000)) {
+    p.kill();
+    p.waitForFinished();
+    r.err = "timed out";
+    return r;
+  }
+  r.code = p.exitCode();
+  r.out = QString::fromUtf8(p.readAllStandardOutput());
+  r.err = QString::fromUtf8(p.readAllStandardError());
+  return r;
+}
+
+// kt750-sim with the given switches; the device path it prints.
+class Simulator {
+ public:
+  explicit Simulator(const QStringList &args) {
+    process_.start(KT750_SIM_PATH, args);
+    if (process_.waitForReadyRead(5000)) device_ = QString::fromLocal8Bit(process_.readLine()).trimmed();
+  }
+  ~Simulator() {
+    process_.terminate();
+    if (!process_.waitForFinished(3000)) {
+      process_.kill();
+      process_.waitForFinished();
+    }
+  }
+  QString Device() const { return device_; }
+
+ private:
+  QProcess process_;
+  QString device_;
+};
+
+QStringList TraceLines(const QString &path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) return {};
+  return QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
+}
+
+int Count(const QStringList &lines, const QString &pattern) {
+  return int(lines.filter(QRegularExpression(pattern)).size());
+}
+}  // namespace
+
+TEST(BeyondEndToEnd, TraceOfAReadHoldsEveryFrameBothWaysInTimeOrder) {
+  QTemporaryDir dir;
+  Simulator sim({});
+  ASSERT_FALSE(sim.Device().isEmpty());
+  const ProcessRun r = Kt750({"read", "--port", sim.Device(), "-o", "plant.kt7", "--trace", "trace.txt"}, dir.path());
+  ASSERT_EQ(r.code, 0) << r.err.toStdString();
+  const QStringList lines = TraceLines(dir.filePath("trace.txt"));
+  ASSERT_FALSE(lines.isEmpty());
+  EXPECT_TRUE(lines[0].startsWith("# KT750 serial trace")) << lines[0].toStdString();
+  // 288 requests and 288 replies, nothing undecoded, time never going back.
+  EXPECT_EQ(Count(lines, "^\\d+\\.\\d{6} > 02 .*\\| ReadBlock 0x[0-9A-F]{4} 128$"), 288);
+  EXPECT_EQ(Count(lines, "^\\d+\\.\\d{6} < 02 .*\\| ReadBlock reply 0x[0-9A-F]{4} 128$"), 288);
+  EXPECT_EQ(Count(lines, "checksum error|without end"), 0);
+  double last = 0;
+  for (const QString &line : lines) {
+    if (line.startsWith('#')) continue;
+    const double t = line.section(' ', 0, 0).toDouble();
+    ASSERT_GE(t, last) << line.toStdString();
+    last = t;
+  }
+  // The bytes of each request are its frame, escapes included.
+  EXPECT_TRUE(lines.filter(" > 02 10 03 80 00 00 7C 03  | ReadBlock 0x0000 128").size() == 1);
+}
+
+TEST(BeyondEndToEnd, DiffWithTheControllerReadsItsConfigurationOnly) {
+  QTemporaryDir dir;
+  Simulator sim({});
+  ASSERT_FALSE(sim.Device().isEmpty());
+  ASSERT_EQ(Kt750({"read", "--port", sim.Device(), "-o", "plant.kt7"}, dir.path()).code, 0);
+  const QString path = dir.filePath("plant.kt7");
+
+  ProcessRun r = Kt750({"diff", "plant.kt7", "--port", sim.Device(), "--trace", "diff.txt"}, dir.path());
+  EXPECT_EQ(r.code, 0) << r.err.toStdString();
+  EXPECT_EQ(r.out, "");
+  const QStringList lines = TraceLines(dir.filePath("diff.txt"));
+  EXPECT_EQ(Count(lines, "\\| ReadBlock 0x"), 37);  // 0x0040 to 0x1280, as a configuration write sends
+  EXPECT_EQ(Count(lines, "\\| ReadBlock 0x0000 "), 0);
+
+  ControllerImage image;
+  ASSERT_EQ(ReadImageFile(path, image, nullptr), ImageReadStatus::Ok);
+  MachineRecord m(image, 5);
+  ProgramStep step = m.Step(2, 3);
+  step.low = step.low == 77 ? 78 : 77;
+  const int onController = m.Step(2, 3).low;
+  m.SetStep(2, 3, step);
+  m.SealProgram(2);
+  ASSERT_TRUE(WriteImageFile(path, image, nullptr));
+  r = Kt750({"diff", "plant.kt7", "--port", sim.Device()}, dir.path());
+  EXPECT_EQ(r.code, 1) << r.err.toStdString();
+  EXPECT_EQ(r.out, QString::fromUtf8("Machine 5, program White, step 3, Low [ml]: %1 → %2\n")
+                       .arg(step.low)
+                       .arg(onController));
+}
+
+TEST(BeyondEndToEnd, ChangedOnlyWritesTheOneBlockThatDiffersFromAnIndependentController) {
+  QTemporaryDir dir;
+  Simulator sim({});
+  ASSERT_FALSE(sim.Device().isEmpty());
+  ASSERT_EQ(Kt750({"read", "--port", sim.Device(), "-o", "plant.kt7"}, dir.path()).code, 0);
+  const QString path = dir.filePath("plant.kt7");
+  ControllerImage image;
+  ASSERT_EQ(ReadImageFile(path, image, nullptr), ImageReadStatus::Ok);
+  // Machine 5's program White gets a first step, written whole.
+  MachineRecord m(image, 5);
+  ASSERT_EQ(m.Step(2, 1), ProgramStep());
+  m.SetStep(2, 1, ProgramStep{m.TriggerInputShown(1), false, 1, 0, 10, 20, 30});
+  m.SealProgram(2);
+  ASSERT_TRUE(WriteImageFile(path, image, nullptr));
+  ASSERT_EQ(Kt750({"write", "--port", sim.Device(), "plant.kt7"}, dir.path()).code, 0);
+  // Then its Low value changes by one (the program resealed): one byte of
+  // the program and its checksum differ from the controller.
+  ProgramStep step = m.Step(2, 1);
+  step.low = 11;
+  m.SetStep(2, 1, step);
+  m.SealProgram(2);
+  ASSERT_TRUE(WriteImageFile(path, image, nullptr));
+
+  ProcessRun r =
+      Kt750({"write", "--port", sim.Device(), "plant.kt7", "--changed-only", "--trace", "write.txt"}, dir.path());
+  ASSERT_EQ(r.code, 0) << r.err.toStdString();
+  EXPECT_TRUE(r.err.contains("1 of 37 blocks differed and were written.")) << r.err.toStdString();
+  const QStringList lines = TraceLines(dir.filePath("write.txt"));
+  EXPECT_EQ(Count(lines, " > .*\\| WriteBlock 0x"), 1);
+  EXPECT_EQ(Count(lines, " > .*\\| ReadBlock 0x"), 37 + 1);  // the range, then the one block's verify
+  EXPECT_EQ(Count(lines, " > .*\\| EndTransfer$"), 1);
+  // The controller now holds the file: nothing differs, nothing is written.
+  r = Kt750({"diff", "plant.kt7", "--port", sim.Device()}, dir.path());
+  EXPECT_EQ(r.code, 0) << r.out.toStdString();
+  r = Kt750({"write", "--port", sim.Device(), "plant.kt7", "--changed-only", "--trace", "again.txt"}, dir.path());
+  EXPECT_EQ(r.code, 0);
+  EXPECT_TRUE(r.err.contains("0 of 37 blocks differ: nothing was written.")) << r.err.toStdString();
+  EXPECT_EQ(Count(TraceLines(dir.filePath("again.txt")), "WriteBlock|EndTransfer"), 0);
+}
+
+TEST(BeyondEndToEnd, BrokenReadResumesFromTheFailedBlock) {
+  QTemporaryDir dir;
+  ProcessRun r;
+  {
+    // Half the replies lost: a block fails five times long before the end.
+    Simulator lossy({"--drop", "0.5", "--seed", "12"});
+    ASSERT_FALSE(lossy.Device().isEmpty());
+    r = Kt750({"read", "--port", lossy.Device(), "-o", "plant.kt7", "--timeout", "50"}, dir.path());
+  }
+  ASSERT_EQ(r.code, 1) << r.err.toStdString();
+  const QRegularExpressionMatch kept =
+      QRegularExpression("(\\d+) of 288 blocks received are kept: 'kt750 read --resume' goes on from block (\\d+)")
+          .match(r.err);
+  ASSERT_TRUE(kept.hasMatch()) << r.err.toStdString();
+  const int received = kept.captured(1).toInt();
+  EXPECT_EQ(kept.captured(2).toInt(), received + 1);
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());  // no output, no partial file
+
+  Simulator sim({});
+  ASSERT_FALSE(sim.Device().isEmpty());
+  r = Kt750({"read", "--port", sim.Device(), "-o", "plant.kt7", "--resume", "--trace", "resume.txt"}, dir.path());
+  ASSERT_EQ(r.code, 0) << r.err.toStdString();
+  EXPECT_TRUE(r.err.contains(QString("from block %1 of 288").arg(received + 1))) << r.err.toStdString();
+  // The first block again, then only the blocks not received.
+  EXPECT_EQ(Count(TraceLines(dir.filePath("resume.txt")), " > .*\\| ReadBlock 0x"), 1 + 288 - received);
+  ASSERT_EQ(Kt750({"read", "--port", sim.Device(), "-o", "clean.kt7"}, dir.path()).code, 0);
+  QFile a(dir.filePath("plant.kt7")), b(dir.filePath("clean.kt7"));
+  ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+  EXPECT_EQ(a.readAll(), b.readAll());
+  // Nothing is kept any more: another --resume reads everything.
+  r = Kt750({"read", "--port", sim.Device(), "-o", "again.kt7", "--resume"}, dir.path());
+  EXPECT_EQ(r.code, 0);
+  EXPECT_TRUE(r.err.contains("No broken read of again.kt7 is kept; reading all data.")) << r.err.toStdString();
+}
