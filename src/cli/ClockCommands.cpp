@@ -5,6 +5,7 @@
 
 #include "cli/CliCommands.h"
 #include "cli/CliParse.h"
+#include "cli/CliModem.h"
 #include "cli/CliPort.h"
 #include "link/CommandExchange.h"
 #include "link/Commands.h"
@@ -24,7 +25,7 @@ bool ParseSetTime(const QString &text, ClockTime *t) {
 }  // namespace
 
 int CliClock(CliContext &ctx) {
-  CliCommandLine cl(ctx, {"clock", "kt750 clock --port DEVICE [--set now|\"dd-mm-yyyy hh:mm:ss\"]",
+  CliCommandLine cl(ctx, {"clock", "kt750 clock --port DEVICE [--set now|\"dd-mm-yyyy hh:mm:ss\"] [--modem NUMBER [--gsm]]",
                           "Without --set prints the controller's clock as dd-mm-yyyy hh:mm:ss. The controller keeps "
                           "the year modulo 4; the year is completed from the PC's, so it is right within the PC's "
                           "four-year block.\n"
@@ -34,6 +35,7 @@ int CliClock(CliContext &ctx) {
                           "No answer within 1,000 ms: \"No response from KT750 controller.\" (exit 1)."});
   cl.AddOption(CliOption::Port());
   cl.AddOption(QCommandLineOption("set", "Set the clock: now, or \"dd-mm-yyyy hh:mm:ss\".", "TIME"));
+  for (const QCommandLineOption &o : ModemOptions()) cl.AddOption(o);
   if (!cl.Parse(0, 0)) return cl.ExitCode();
   if (!cl.Require("port", "DEVICE")) return 2;
   const bool setting = cl.IsSet("set");
@@ -49,6 +51,11 @@ int CliClock(CliContext &ctx) {
   link.showError = [&](const QString &text) { ctx.err << text << "\n"; };
   int code = 1;
   {
+    CliModem modem(link, ctx.err);
+    if (!modem.DialIfAsked(cl.Parser())) {
+      link.SetDevice(nullptr);
+      return 1;
+    }
     CommandExchange exchange(link, PortUserSystem);
     const QByteArray payload = setting ? SetClockPayloadOf(time) : ReadClockPayload();
     QElapsedTimer elapsed;
@@ -81,6 +88,7 @@ int CliClock(CliContext &ctx) {
       const qint64 left = Clock::kResponseMs - elapsed.elapsed();
       r = left > 0 ? exchange.Wait(int(left)) : CommandExchange::Result{};
     }
+    modem.HangUp();
   }
   ctx.out.flush();
   ctx.err.flush();

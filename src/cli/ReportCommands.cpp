@@ -1,11 +1,13 @@
 // kt750 export, datalog and errors: the text reports of an image, and the
 // error log read from a controller.
 #include <QCommandLineParser>
+#include <tuple>
 #include <QDate>
 #include <QFileDevice>
 #include <QRegularExpression>
 
 #include "cli/CliCommands.h"
+#include "cli/CliImage.h"
 #include "cli/CliParse.h"
 #include "cli/CliPort.h"
 #include "editing/ConfigExport.h"
@@ -20,89 +22,45 @@
 #include "logs/ErrorLog.h"
 
 namespace {
-const char *const kExportUsage =
-    "Usage: kt750 export IMAGE [-o OUT] [--date YYYY-MM-DD]\n"
-    "Writes the configuration export of IMAGE (as stored) to OUT, or to standard output.\n"
-    "  -o, --output OUT     the report file, written through a temporary file\n"
-    "  --date YYYY-MM-DD    the report's date instead of today's\n"
-    "Exit codes: 0 written, 2 bad usage or a file that cannot be read or written.\n";
-const char *const kDataLogUsage =
-    "Usage: kt750 datalog IMAGE [--from YYYY-MM] [--to YYYY-MM] [-o OUT] [--date YYYY-MM-DD]\n"
-    "Writes the data log export of IMAGE for a range of months (default: the whole log).\n"
-    "  --from YYYY-MM, --to YYYY-MM   the first and last month of the range\n"
-    "  -o, --output OUT     the report file, written through a temporary file\n"
-    "  --date YYYY-MM-DD    the report's date instead of today's\n"
-    "Exit codes: 0 written, 1 empty log or From after To (no file),\n"
-    "2 bad usage, a month outside the log, or a file that cannot be read or written.\n";
-const char *const kErrorsUsage =
-    "Usage: kt750 errors IMAGE [--state]\n"
-    "       kt750 errors --port DEVICE [--state] [--timeout MS]\n"
-    "Prints the error log of IMAGE, or with --state the current error state, one line per line\n"
-    "of the error log window. With --port the error log is first read from the controller\n"
-    "(DEVICE: a device path, a COM name or sim).\n"
-    "Exit codes: 0 printed, 1 the controller did not answer, 2 bad usage or an unreadable file.\n";
+const CliUsage kExportUsage{
+    "export", "kt750 export IMAGE [-o OUT] [--date YYYY-MM-DD]",
+    "Writes the configuration export of IMAGE (the image as stored) to OUT, or to standard output. The "
+    "report is written byte for byte: Windows-1252 texts, CR LF line ends, numbers the same in every "
+    "locale. OUT is written through a temporary file and a rename."};
+const CliUsage kDataLogUsage{
+    "datalog", "kt750 datalog IMAGE [--from YYYY-MM] [--to YYYY-MM] [-o OUT] [--date YYYY-MM-DD]",
+    "Writes the data log export of IMAGE for the months --from to --to (default: the whole log) to OUT, or "
+    "to standard output, byte for byte like export.\n"
+    "An empty log, or a From month after the To month, writes nothing (exit 1); a month that is not in the "
+    "log is refused (exit 2)."};
+const CliUsage kErrorsUsage{
+    "errors", "kt750 errors IMAGE [--state] | kt750 errors --port DEVICE [--state] [--timeout MS]",
+    "Prints the error log of IMAGE, or with --state the current error state, one line per line of the "
+    "error log window. With --port the error log region (and the hardware version byte) is first read "
+    "from the controller; no answer: exit 1."};
 
-struct Options {
-  QCommandLineParser parser;
-  QCommandLineOption help{QStringList{"h", "help"}, "Shows the usage."};
-  QCommandLineOption output{QStringList{"o", "output"}, "The report file.", "OUT"};
-  QCommandLineOption date{"date", "The report's date.", "YYYY-MM-DD"};
-  QCommandLineOption from{"from", "First month.", "YYYY-MM"};
-  QCommandLineOption to{"to", "Last month.", "YYYY-MM"};
-  QCommandLineOption state{"state", "The current error state."};
-  QCommandLineOption port{"port", "The controller.", "DEVICE"};
-  QCommandLineOption timeout{"timeout", "Reply timeout.", "MS"};
-  QCommandLineOption trace = CliOption::Trace();
-};
-
-// Parses the command's options. Returns -1 to go on, else the exit code
-// (0 after --help, 2 after a message about bad usage).
-int Parse(CliContext &ctx, Options &o, const char *usage, const QList<QCommandLineOption> &accepted,
-          int positionals) {
-  o.parser.addOption(o.help);
-  for (const QCommandLineOption &opt : accepted) o.parser.addOption(opt);
-  if (!o.parser.parse(QStringList("kt750") + ctx.args)) {
-    ctx.err << o.parser.errorText() << "\n" << usage;
-    return 2;
-  }
-  if (o.parser.isSet(o.help)) {
-    ctx.out << usage;
-    return 0;
-  }
-  if (positionals >= 0 && o.parser.positionalArguments().size() != positionals) {
-    ctx.err << usage;
-    return 2;
-  }
-  return -1;
+QCommandLineOption OutputOption() {
+  return QCommandLineOption({"o", "output"}, "The report file (replaced through a temporary file).", "OUT");
+}
+QCommandLineOption DateOption() {
+  return QCommandLineOption("date", "The report's date instead of today's.", "YYYY-MM-DD");
 }
 
-bool LoadImage(CliContext &ctx, const QString &path, ControllerImage &image) {
-  QString error;
-  switch (ReadImageFile(path, image, &error)) {
-    case ImageReadStatus::Ok: return true;
-    case ImageReadStatus::CannotRead: ctx.err << error << "\n"; return false;
-    case ImageReadStatus::TooShort: ctx.err << path << ": " << ImageFile::kInvalidSize << "\n"; return false;
-  }
+bool ReportDate(CliCommandLine &cl, QDate &date) {
+  date = QDate::currentDate();
+  if (!cl.IsSet("date")) return true;
+  const QString text = cl.Value("date");
+  date = QDate::fromString(text, "yyyy-MM-dd");
+  if (QRegularExpression("^\\d{4}-\\d{2}-\\d{2}$").match(text).hasMatch() && date.isValid()) return true;
+  cl.UsageError("--date: '" + text + "' is not a date (YYYY-MM-DD)");
   return false;
 }
 
-bool ReportDate(CliContext &ctx, Options &o, QDate &date) {
-  date = QDate::currentDate();
-  if (!o.parser.isSet(o.date)) return true;
-  const QString text = o.parser.value(o.date);
-  date = QDate::fromString(text, "yyyy-MM-dd");
-  if (!QRegularExpression("^\\d{4}-\\d{2}-\\d{2}$").match(text).hasMatch() || !date.isValid()) {
-    ctx.err << "Not a date (YYYY-MM-DD): " << text << "\n";
-    return false;
-  }
-  return true;
-}
-
 // The report's bytes to OUT (atomically) or to standard output, unchanged.
-int WriteReport(CliContext &ctx, Options &o, const QByteArray &bytes) {
-  if (o.parser.isSet(o.output)) {
+int WriteReport(CliContext &ctx, const CliCommandLine &cl, const QByteArray &bytes) {
+  if (cl.IsSet("output")) {
     QString error;
-    if (!WriteFileAtomically(o.parser.value(o.output), bytes, &error)) {
+    if (!WriteFileAtomically(cl.Value("output"), bytes, &error)) {
       ctx.err << error << "\n";
       return 2;
     }
@@ -154,32 +112,38 @@ bool ReadHardwareVersion(SerialLink &link, int timeoutMs, std::uint8_t &version,
 }  // namespace
 
 int CliExport(CliContext &ctx) {
-  Options o;
-  const int code = Parse(ctx, o, kExportUsage, {o.output, o.date}, 1);
-  if (code >= 0) return code;
+  CliCommandLine cl(ctx, kExportUsage);
+  cl.AddOption(OutputOption());
+  cl.AddOption(DateOption());
+  cl.AddPositional("IMAGE", "The image file.");
+  if (!cl.Parse(1, 1)) return cl.ExitCode();
   QDate date;
-  if (!ReportDate(ctx, o, date)) return 2;
+  if (!ReportDate(cl, date)) return 2;
   ControllerImage image;
-  if (!LoadImage(ctx, o.parser.positionalArguments()[0], image)) return 2;
-  return WriteReport(ctx, o, ConfigurationExport(image, date));
+  if (!LoadImageArgument(ctx, cl.Positional()[0], image)) return 2;
+  return WriteReport(ctx, cl, ConfigurationExport(image, date));
 }
 
 int CliDataLog(CliContext &ctx) {
-  Options o;
-  const int code = Parse(ctx, o, kDataLogUsage, {o.from, o.to, o.output, o.date}, 1);
-  if (code >= 0) return code;
+  CliCommandLine cl(ctx, kDataLogUsage);
+  cl.AddOption(QCommandLineOption("from", "The first month of the range.", "YYYY-MM"));
+  cl.AddOption(QCommandLineOption("to", "The last month of the range.", "YYYY-MM"));
+  cl.AddOption(OutputOption());
+  cl.AddOption(DateOption());
+  cl.AddPositional("IMAGE", "The image file.");
+  if (!cl.Parse(1, 1)) return cl.ExitCode();
   QDate date;
-  if (!ReportDate(ctx, o, date)) return 2;
+  if (!ReportDate(cl, date)) return 2;
   int fromYear = 0, fromMonth = 0, toYear = 0, toMonth = 0;
-  auto month = [&](const QCommandLineOption &opt, int &year, int &m) {
-    if (!o.parser.isSet(opt) || ParseMonth(o.parser.value(opt), year, m)) return true;
-    ctx.err << "Not a month (YYYY-MM): " << o.parser.value(opt) << "\n";
+  auto month = [&](const char *name, int &year, int &m) {
+    if (!cl.IsSet(name) || ParseMonth(cl.Value(name), year, m)) return true;
+    cl.UsageError(QString("--%1: '%2' is not a month (YYYY-MM)").arg(name, cl.Value(name)));
     return false;
   };
-  if (!month(o.from, fromYear, fromMonth) || !month(o.to, toYear, toMonth)) return 2;
-  const QString path = o.parser.positionalArguments()[0];
+  if (!month("from", fromYear, fromMonth) || !month("to", toYear, toMonth)) return 2;
+  const QString path = cl.Positional()[0];
   ControllerImage image;
-  if (!LoadImage(ctx, path, image)) return 2;
+  if (!LoadImageArgument(ctx, path, image)) return 2;
 
   const DataLogPeriods periods = ScanDataLogPeriods(image);
   if (periods.Empty()) {
@@ -191,54 +155,41 @@ int CliDataLog(CliContext &ctx) {
   range.fromPosition = 0;
   range.toPosition = int(periods.items.size()) - 1;
   const QString span = periods.items.first() + " to " + periods.items.last();
-  if (o.parser.isSet(o.from)) {
-    range.fromPosition = periods.PositionOf(fromYear, fromMonth);
-    if (range.fromPosition < 0) {
-      ctx.err << "Month " << o.parser.value(o.from) << " is not in the data log (" << span << ").\n";
-      return 2;
-    }
-  }
-  if (o.parser.isSet(o.to)) {
-    range.toPosition = periods.PositionOf(toYear, toMonth);
-    if (range.toPosition < 0) {
-      ctx.err << "Month " << o.parser.value(o.to) << " is not in the data log (" << span << ").\n";
+  for (const auto &[name, year, m, position] :
+       {std::tuple<const char *, int, int, int *>{"from", fromYear, fromMonth, &range.fromPosition},
+        std::tuple<const char *, int, int, int *>{"to", toYear, toMonth, &range.toPosition}}) {
+    if (!cl.IsSet(name)) continue;
+    *position = periods.PositionOf(year, m);
+    if (*position < 0) {
+      ctx.err << path << ": month " << cl.Value(name) << " is not in the data log (" << span << ").\n";
       return 2;
     }
   }
   range.fromText = periods.items[range.fromPosition].toLatin1();
   range.toText = periods.items[range.toPosition].toLatin1();
   if (!range.Valid()) {
-    ctx.err << "The From month " << periods.items[range.fromPosition] << " is after the To month "
+    ctx.err << path << ": the From month " << periods.items[range.fromPosition] << " is after the To month "
             << periods.items[range.toPosition] << "; no report written.\n";
     return 1;
   }
-  return WriteReport(ctx, o, DataLogExport(image, range, date, StoredPumpNames(image)));
+  return WriteReport(ctx, cl, DataLogExport(image, range, date, StoredPumpNames(image)));
 }
 
 int CliErrors(CliContext &ctx) {
-  Options o;
-  const int code = Parse(ctx, o, kErrorsUsage, {o.state, o.port, o.timeout, o.trace}, -1);
-  if (code >= 0) return code;
-  if (o.parser.isSet(o.trace) && !SetCliTrace(ctx.err, o.parser.value(o.trace))) return 2;
-  const QStringList files = o.parser.positionalArguments();
-  const bool fromPort = o.parser.isSet(o.port);
-  if (fromPort ? !files.isEmpty() : files.size() != 1) {
-    ctx.err << kErrorsUsage;
-    return 2;
-  }
+  CliCommandLine cl(ctx, kErrorsUsage);
+  cl.AddOption(QCommandLineOption("state", "List the current error state instead of the logged entries."));
+  cl.AddOption(CliOption::Port());
+  cl.AddOption(CliOption::Timeout());
+  cl.AddPositional("IMAGE", "The image file (not with --port).");
+  if (!cl.Parse(0, 1)) return cl.ExitCode();
+  if (cl.IsSet("port") && !cl.Positional().isEmpty()) return cl.UsageError("an IMAGE and --port: give one of them");
+  if (!cl.IsSet("port") && cl.Positional().isEmpty()) return cl.UsageError("missing IMAGE (or --port DEVICE)");
   int timeoutMs = 0;
-  if (o.parser.isSet(o.timeout)) {
-    bool ok = false;
-    timeoutMs = o.parser.value(o.timeout).toInt(&ok);
-    if (!ok || timeoutMs <= 0) {
-      ctx.err << kErrorsUsage;
-      return 2;
-    }
-  }
+  if (!cl.Number("timeout", 1, 600000, timeoutMs)) return 2;
 
   ControllerImage image;
-  if (fromPort) {
-    const QString device = o.parser.value(o.port);
+  if (cl.IsSet("port")) {
+    const QString device = cl.Value("port");
     CliPort port = OpenCliPort(device);
     SerialLink link(port.device.get());
     std::uint8_t hardware = 0;
@@ -260,10 +211,10 @@ int CliErrors(CliContext &ctx) {
     std::copy(r.buffer.begin() + Region::kErrorLogRegion,
               r.buffer.begin() + Region::kErrorLogRegion + Region::kErrorLogSize,
               image.data() + Region::kErrorLogRegion);
-  } else if (!LoadImage(ctx, files[0], image)) {
+  } else if (!LoadImageArgument(ctx, cl.Positional()[0], image)) {
     return 2;
   }
-  const QStringList lines = o.parser.isSet(o.state) ? CurrentErrorState(image) : ErrorLogListing(image);
+  const QStringList lines = cl.IsSet("state") ? CurrentErrorState(image) : ErrorLogListing(image);
   for (const QString &line : lines) ctx.out << line << "\n";
   return 0;
 }

@@ -7,6 +7,8 @@
 #include <csignal>
 
 #include "cli/CliCommands.h"
+#include "cli/CliInterrupt.h"
+#include "cli/CliModem.h"
 #include "cli/CliParse.h"
 #include "cli/CliPort.h"
 #include "diagnostics/StatusReport.h"
@@ -16,7 +18,6 @@
 #include "system/SetupFields.h"
 
 namespace {
-constexpr const char *kUsage = "kt750 status --port DEVICE [--image FILE] [--watch]";
 constexpr const char *kNoResponse = "No response from KT750 controller.";
 // How long the controller has to answer, and the pause between readings.
 constexpr int kResponseMs = 1000;
@@ -61,32 +62,23 @@ bool ReadOnce(CliContext &ctx, CommandExchange &exchange, const QStringList &pum
 }  // namespace
 
 int CliStatus(CliContext &ctx) {
-  QCommandLineParser parser;
-  parser.setApplicationDescription("Sends one ReadStatus and prints the controller's inputs and outputs.");
-  const QCommandLineOption help({"h", "help"}, "Show this help.");
-  const QCommandLineOption port("port", "Device path, COM name or 'sim'.", "DEVICE");
-  const QCommandLineOption image("image", "Pump names and flow meter count from this image file.", "FILE");
-  const QCommandLineOption watch("watch", "Repeat every second until interrupted.");
-  const QCommandLineOption trace = CliOption::Trace();
-  parser.addOptions({help, port, image, watch, trace});
-  if (!parser.parse(QStringList("kt750 status") + ctx.args)) {
-    ctx.err << parser.errorText() << "\nUsage: " << kUsage << "\n";
-    return 2;
-  }
-  if (parser.isSet(help)) {
-    const QString text = parser.helpText();
-    ctx.out << "Usage: " << kUsage << "\n\n" << parser.applicationDescription() << "\n\n"
-            << text.mid(text.indexOf("Options:"));
-    ctx.out << "\nExit codes: 0 the status was read, 1 no answer (\"" << kNoResponse
-            << "\") or the device cannot be opened, 2 bad usage or unreadable image file.\n";
-    return 0;
-  }
-  if (!parser.isSet(port) || parser.value(port).isEmpty() || !parser.positionalArguments().isEmpty()) {
-    ctx.err << "Usage: " << kUsage << "\n";
-    return 2;
-  }
+  CliCommandLine cl(ctx, {"status", "kt750 status --port DEVICE [--image FILE] [--watch] [--modem NUMBER [--gsm]]",
+                          "Sends one ReadStatus and prints the controller's inputs and outputs, one line each as "
+                          "\"Caption: value\" with the I/O test's captions and texts.\n"
+                          "--image FILE gives the pump names and the flow meter count; --watch repeats every "
+                          "second until interrupted.\n"
+                          "No answer within 1,000 ms: \"No response from KT750 controller.\" (exit 1)."});
+  cl.AddOption(CliOption::Port());
+  cl.AddOption(QCommandLineOption("image", "Pump names and flow meter count from this image file.", "FILE"));
+  cl.AddOption(QCommandLineOption("watch", "Repeat every second until interrupted."));
+  for (const QCommandLineOption &o : ModemOptions()) cl.AddOption(o);
+  if (!cl.Parse(0, 0)) return cl.ExitCode();
+  if (!cl.Require("port", "DEVICE")) return 2;
+  const QCommandLineParser &parser = cl.Parser();
+  const QString image = "image";
+  const QString port = "port";
+  const QString watch = "watch";
 
-  if (parser.isSet(trace) && !SetCliTrace(ctx.err, parser.value(trace))) return 2;
   QStringList pumpNames;
   int flowMeterCount = -1;
   if (parser.isSet(image)) {
@@ -105,11 +97,25 @@ int CliStatus(CliContext &ctx) {
   SerialLink link(device.device.get());
   int code = 0;
   {
+    CliModem modem(link, ctx.err);
+    if (!modem.DialIfAsked(parser)) {
+      link.SetDevice(nullptr);
+      return 1;
+    }
     CommandExchange exchange(link, PortUserIOTest);
     const bool watching = parser.isSet(watch);
     interrupted = 0;
-    auto previous = std::signal(SIGINT, watching ? OnInterrupt : SIG_DFL);
-    auto previousTerm = std::signal(SIGTERM, watching ? OnInterrupt : SIG_DFL);
+    // Dialled: Ctrl+C arrives through the modem's handler, so that the
+    // modem still hangs up in order.
+    const bool dialled = modem.Interrupt() != nullptr;
+    if (dialled)
+      QObject::connect(modem.Interrupt(), &CliInterrupt::interrupted, &exchange, [] { interrupted = 1; });
+    auto previous = std::signal(SIGINT, watching && !dialled ? OnInterrupt : SIG_DFL);
+    auto previousTerm = std::signal(SIGTERM, watching && !dialled ? OnInterrupt : SIG_DFL);
+    if (dialled) {
+      std::signal(SIGINT, previous);
+      std::signal(SIGTERM, previousTerm);
+    }
     for (bool first = true; first || (watching && !interrupted); first = false) {
       if (!first) {
         Pause(kWatchPeriodMs);
@@ -126,8 +132,11 @@ int CliStatus(CliContext &ctx) {
       ctx.err.flush();
       if (!portError.isEmpty()) break;  // the device cannot be opened: no use repeating
     }
-    std::signal(SIGINT, previous);
-    std::signal(SIGTERM, previousTerm);
+    if (!dialled) {
+      std::signal(SIGINT, previous);
+      std::signal(SIGTERM, previousTerm);
+    }
+    modem.HangUp();
   }
   link.SetDevice(nullptr);
   return code;

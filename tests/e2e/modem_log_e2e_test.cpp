@@ -124,6 +124,24 @@ TEST(ModemEndToEnd, ReadThroughTheModemAndHangUpInOrder) {
   EXPECT_EQ(trace.count("> 03 80 "), 288);  // every block once, no retry
 }
 
+TEST(ModemEndToEnd, ClockAndStatusThroughTheModem) {
+  QTemporaryDir dir;
+  TracedSimulator sim({"--modem", "--ring-ms", "300"});
+  ASSERT_FALSE(sim.Device().isEmpty());
+  const CliResult clock = Kt750({"clock", "--port", sim.Device(), "--modem", "12345678"}, dir.path());
+  ASSERT_EQ(clock.code, 0) << clock.err.toStdString();
+  EXPECT_TRUE(QRegularExpression("^\\d\\d-\\d\\d-\\d{4} \\d\\d:\\d\\d:\\d\\d\n$").match(clock.out).hasMatch())
+      << clock.out.toStdString();
+  const CliResult status = Kt750({"status", "--port", sim.Device(), "--modem", "12345678"}, dir.path());
+  ASSERT_EQ(status.code, 0) << status.err.toStdString();
+  EXPECT_TRUE(status.out.contains("Pump 1 State: ")) << status.out.toStdString();
+  // Each command dialled, asked, and hung up in order.
+  const QString trace = sim.Stop();
+  EXPECT_EQ(trace.count("modem> ATDT12345678"), 2) << trace.toStdString();
+  EXPECT_EQ(trace.count("modem> ATH"), 2) << trace.toStdString();
+  EXPECT_LT(trace.indexOf("\n> 47\n"), trace.indexOf("\n> 41\n")) << trace.toStdString();
+}
+
 TEST(ModemEndToEnd, SilentModemAndNoCarrier) {
   QTemporaryDir dir;
   {

@@ -31,6 +31,8 @@
 #include "support/ScriptedPrompter.h"
 #include "tool/app/MainForm.h"
 #include "tool/app/Workspace.h"
+#include "tool/link/ReadWriteForm.h"
+#include "tool/link/ToolLink.h"
 #include "tool/link/WaitForm.h"
 #include "tool/logs/DataLogChart.h"
 #include "tool/logs/DataLogForm.h"
@@ -491,6 +493,10 @@ TEST(LogMenuItems, DataLogErrorLogAndExportFromTheMainWindow) {
   EXPECT_EQ(errorLog->windowTitle(), "Nordvask - Error log");
   main.Action("DataLogBtn")->trigger();  // closes the error log view
   EXPECT_FALSE(errorLog->isVisible());
+  main.Action("ErrorLogBtn")->trigger();
+  main.Action("SetupBtn")->trigger();  // the system setup editor closes both views
+  EXPECT_FALSE(errorLog->isVisible());
+  EXPECT_FALSE(dataLog->isVisible());
 
   // File > Export: the report of the image, today's date, CurrentFile's directory.
   main.Work().CurrentFile = dir.filePath("plant.kt7");
@@ -518,4 +524,38 @@ TEST(LogMenuItems, DataLogErrorLogAndExportFromTheMainWindow) {
   EXPECT_EQ(prompter.shown.size(), 1u);
   dataLog->close();
   main.close();
+}
+
+TEST(LogMenuItems, UpdateReadsTheErrorLogFromTheSimulator) {
+  ScriptedPrompter prompter;
+  TMainForm main(&prompter);
+  main.NewImage();
+  main.Link()->UseSimulator(true);
+  main.Link()->ReadWriteForm().LogFilePath = QDir::temp().filePath("kt750-errorlog-update-test.log");
+  MainUnit &unit = main.Link()->Simulator();
+  auto *view = main.findChild<TErrorLogForm *>("ErrorLogForm");
+  ASSERT_NE(view, nullptr);
+  main.Action("ErrorLogBtn")->trigger();
+  EXPECT_EQ(view->Memo->toPlainText(), "Total number of errors:  0.");
+  // The transfer dialog runs modally; close it once the read completed.
+  TReadWriteForm &dialog = main.Link()->ReadWriteForm();
+  QString caption;
+  QTimer closer;
+  QObject::connect(&closer, &QTimer::timeout, [&] {
+    if (dialog.isVisible() && dialog.ConfirmBtn->text() == "OK") {
+      caption = dialog.windowTitle();
+      dialog.ConfirmBtn->click();
+    }
+  });
+  closer.start(5);
+  view->UpdateBtn->click();  // returns when the dialog closes
+  EXPECT_EQ(caption, "Reading Error log...");
+  EXPECT_EQ(dialog.ProgressLabel->text(), "Completed with success.");
+  EXPECT_TRUE(std::equal(unit.Memory.data() + Region::kErrorLogRegion,
+                         unit.Memory.data() + Region::kErrorLogRegion + Region::kErrorLogSize,
+                         main.Work().Image.data() + Region::kErrorLogRegion));
+  EXPECT_EQ(view->Memo->toPlainText(), ErrorLogListing(unit.Memory).join('\n'));
+  EXPECT_TRUE(view->Memo->toPlainText().startsWith("Total number of errors:  36."));
+  QFile::remove(main.Link()->ReadWriteForm().LogFilePath);
+  view->close();
 }

@@ -277,6 +277,12 @@ TEST_F(MainFormTest, FunctionKeysRunTheirMenuItems) {
   QSignalSpy ioTest(form->Action("IOTestBtn"), &QAction::triggered);
   QTest::keyClick(form.get(), Qt::Key_F10);
   EXPECT_EQ(ioTest.count(), 1);
+  // F4 opens the data log view.
+  QTest::keyClick(form.get(), Qt::Key_F4);
+  QWidget *dataLog = form->findChild<QWidget *>("DataLogForm");
+  ASSERT_NE(dataLog, nullptr);
+  EXPECT_TRUE(dataLog->isVisible());
+  dataLog->close();
 }
 
 // Some window managers (or none, under xvfb-run) never activate the window:

@@ -31,6 +31,12 @@
 #include "tool/system/SystemForm.h"
 #include "compare/ImageCompare.h"
 #include "tool/compare/CompareForm.h"
+#include "tool/link/DebugForm.h"
+#include "tool/link/FileLogForm.h"
+#include "tool/link/ModemForm.h"
+#include "tool/link/ToolLink.h"
+#include "tool/system/EEPROMForm.h"
+#include "tool/system/SystemSetupForm.h"
 
 TEST(MainWindowLayout, EveryPageShowsItsCaptionsUnclipped) {
   ScriptedPrompter prompter;
@@ -230,4 +236,40 @@ TEST(ToolWindowLayout, CompareWindow) {
     CheckToolWindow(compare, "compare-filtered.png");
   }
   compare->close();
+}
+
+// The modem dialog, both traffic logs and the maker's windows, each shown
+// over the main window as its menu item shows it.
+TEST(ToolWindowLayout, ModemLogAndMakerWindowsShowTheirCaptionsUnclipped) {
+  ScriptedPrompter prompter;
+  TMainForm form(&prompter);
+  ReadFromSimulator(form);
+  form.Link()->UseSimulator(true);
+  form.show();
+  QApplication::processEvents();
+  auto *modem = form.findChild<TModemForm *>();
+  auto *debug = form.findChild<TDebugForm *>();
+  auto *fileLog = form.findChild<TFileLogForm *>();
+  auto *eeprom = form.findChild<TEEPROMForm *>();
+  auto *setup = form.findChild<TSystemSetupForm *>();
+  ASSERT_TRUE(modem && debug && fileLog && eeprom && setup);
+  modem->PlaceOverMainWindow();
+  modem->NumberEdit->setText("004512345678");
+  fileLog->FileNameLabel->setText("/home/service/Nordvask/logs/2026-12-12 laundry.txt");
+  struct Window {
+    QWidget *widget;
+    const char *file;
+  };
+  debug->ShowFromMenu();
+  fileLog->ShowFromMenu();
+  eeprom->ShowFromMenu();
+  setup->ShowFromMenu();
+  for (const Window &w : {Window{modem, "modem"}, Window{debug, "log-window"}, Window{fileLog, "file-log"},
+                          Window{eeprom, "eeprom"}, Window{setup, "kestrel-system-setup"}}) {
+    SCOPED_TRACE(w.file);
+    CheckWindow(w.widget, w.file);
+    w.widget->close();
+  }
+  EXPECT_TRUE(prompter.shown.empty()) << prompter.Texts().join("; ").toStdString();
+  form.close();
 }

@@ -82,11 +82,11 @@ TEST_F(CliReports, ExportFailures) {
     int code;
     const char *message;
   } cases[] = {
-      {{"export"}, 2, "Usage: kt750 export"},
-      {{"export", "a.kt7", "b.kt7"}, 2, "Usage: kt750 export"},
-      {{"export", "PATH", "--date", "2026-13-01"}, 2, "Not a date"},
-      {{"export", "PATH", "--date", "7.12.2026"}, 2, "Not a date"},
-      {{"export", "PATH", "--bogus"}, 2, "Unknown option"},
+      {{"export"}, 2, "missing IMAGE"},
+      {{"export", "a.kt7", "b.kt7"}, 2, "unexpected argument"},
+      {{"export", "PATH", "--date", "2026-13-01"}, 2, "is not a date"},
+      {{"export", "PATH", "--date", "7.12.2026"}, 2, "is not a date"},
+      {{"export", "PATH", "--bogus"}, 2, "unknown option --bogus"},
       {{"export", "PATH", "-o"}, 2, "Missing value"},
       {{"export", "MISSING"}, 2, "missing.kt7"},
       {{"export", "PATH", "-o", "NODIR"}, 2, "nodir"},
@@ -145,8 +145,8 @@ TEST_F(CliReports, DataLogRefusals) {
       {{"datalog", path, "--from", "2026-02", "--to", "2025-11", "-o", out}, 1, "after"},
       {{"datalog", path, "--from", "2025-10", "-o", out}, 2, "2025-10"},
       {{"datalog", path, "--to", "2026-03", "-o", out}, 2, "2026-03"},
-      {{"datalog", path, "--from", "2026-3", "-o", out}, 2, "Not a month"},
-      {{"datalog", path, "--to", "2026-00", "-o", out}, 2, "Not a month"},
+      {{"datalog", path, "--from", "2026-3", "-o", out}, 2, "is not a month"},
+      {{"datalog", path, "--to", "2026-00", "-o", out}, 2, "is not a month"},
   };
   for (const auto &c : cases) {
     const CliRun r = Cli(c.args);
@@ -170,8 +170,10 @@ TEST_F(CliReports, ErrorsFromImage) {
   r = Cli({"errors", "--state", path});
   EXPECT_EQ(r.out, "Current error state.\n 1> Code=85  Extern alarm.\n");
 
-  EXPECT_EQ(Cli({"errors"}).code, 2);
-  EXPECT_EQ(Cli({"errors", path, "--port", "sim"}).code, 2);
-  EXPECT_EQ(Cli({"errors", "--port", "sim", "--timeout", "x"}).code, 2);
+  EXPECT_TRUE(Cli({"errors"}).err.contains("missing IMAGE"));
+  EXPECT_TRUE(Cli({"errors", path, "--port", "sim"}).err.contains("give one of them"));
+  EXPECT_TRUE(Cli({"errors", "--port", "sim", "--timeout", "x"}).err.contains("not a number"));
+  for (const QStringList &bad : {QStringList{"errors"}, {"errors", path, "--port", "sim"}, {"errors", "--port", "sim", "--timeout", "x"}})
+    EXPECT_EQ(Cli(bad).code, 2);
   EXPECT_EQ(Cli({"errors", dir.filePath("missing.kt7")}).code, 2);
 }

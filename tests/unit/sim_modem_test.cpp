@@ -9,6 +9,8 @@
 #include "sim/lib/HayesModem.h"
 #include "sim/lib/MainUnit.h"
 
+#include <random>
+
 namespace {
 class HayesTest : public ::testing::Test {
  protected:
@@ -62,6 +64,7 @@ TEST_F(HayesTest, DialConnectsAfterTheRingAndPassesFramesBothWays) {
 }
 
 TEST_F(HayesTest, EscapeNeedsGuardTimesOnBothSides) {
+  modem.options.guardMs = 1000;  // a real modem's second
   Connect();
   // Without the guard time before, "+++" is data.
   Run(200);
@@ -239,6 +242,16 @@ TEST_F(ModemOnEmulatorTest, LossOfCarrierTearsDownAtOnce) {
   ASSERT_TRUE(RunUntil(ModemIdle, 200));
   EXPECT_FALSE(device.open);
   EXPECT_TRUE(dialogue.errors.isEmpty());
+
+  // An adapter pulled out while online ends the connection the same way.
+  dialogue.Dialogue().Call("1", true);
+  ASSERT_TRUE(RunUntil(ModemOnline, 5000));
+  device.Lose();
+  EXPECT_EQ(dialogue.Dialogue().ModemState, ModemTeardown);
+  ASSERT_TRUE(RunUntil(ModemIdle, 200));
+  EXPECT_FALSE(link.IsModemOnline());
+  EXPECT_EQ(link.PortUsers(), 0);
+  EXPECT_FALSE(dialogue.connected);
 }
 
 TEST_F(ModemOnEmulatorTest, NoCarrierAndSilentModem) {
@@ -257,5 +270,57 @@ TEST_F(ModemOnEmulatorTest, NoCarrierAndSilentModem) {
   Run(200);
   EXPECT_EQ(dialogue.errors, QStringList{"No response from modem."});
   EXPECT_FALSE(device.open);
+}
+}  // namespace
+
+namespace {
+// Effects that go nowhere.
+class QuietModemEffects : public ModemEffects {
+ public:
+  void WriteText(const QByteArray &) override {}
+  void SendFrame(const QByteArray &) override {}
+  bool ClaimPort() override { return true; }
+  void ReleasePort() override {}
+  bool DsrOn() const override { return true; }
+  void StartTimer(int) override {}
+  void StopTimer() override {}
+  void StartSettleWait(int) override {}
+  void SetCaption(const QString &) override {}
+  void ShowError(const QString &) override {}
+  void CloseDialog() override {}
+  void SetDialControlsEnabled(bool) override {}
+  void SetNumberText(const QString &) override {}
+  void SetConnected(bool) override {}
+  void SetOnlineLabel(const QString &) override {}
+  QString LastModem() const override { return {}; }
+  void SetLastModem(const QString &) override {}
+};
+
+// Line noise into the dialogue and the emulator, in every state: nothing is
+// read or written out of bounds (the sanitizer build watches) and the
+// states stay the documented ones.
+TEST(ModemNoise, RandomBytesAndTicksInEveryState) {
+  std::mt19937 random(4711);
+  for (int state = ModemIdle; state <= ModemTeardown; ++state) {
+    QuietModemEffects fx;
+    ModemDialogue dialogue(fx);
+    dialogue.Call("1", false);
+    dialogue.CheckModem();
+    dialogue.ModemState = ModemStateType(state);
+    MainUnit unit;
+    HayesModem modem(unit);
+    for (int i = 0; i < 20000; ++i) {
+      const std::uint8_t b = std::uint8_t(random() % 4 == 0 ? "\r\n+OKATCONNECT"[random() % 14] : random());
+      dialogue.HandleModemByte(b);
+      modem.Receive(&b, 1);
+      if (random() % 50 == 0) dialogue.Tick();
+      if (random() % 20 == 0) modem.Advance(modem.Now() + 10);
+      modem.TakeOutput();
+      ASSERT_GE(dialogue.ModemLineLength, 0);
+      ASSERT_LE(dialogue.ModemLineLength, kModemLineLength);
+      ASSERT_GE(int(dialogue.ModemState), int(ModemIdle));
+      ASSERT_LE(int(dialogue.ModemState), int(ModemTeardown));
+    }
+  }
 }
 }  // namespace

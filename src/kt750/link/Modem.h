@@ -162,6 +162,8 @@ class LinkModem : public ModemEffects, public LinkUser {
   bool DsrOn() const override;
 
   void HandleModemByte(std::uint8_t b) override { dialogue_.HandleModemByte(b); }
+  // The port vanished (an adapter pulled out): as a lost carrier.
+  void HandleConnectionLost() override { dialogue_.CarrierLost(); }
 
  private:
   SerialLink &link_;

@@ -87,6 +87,9 @@ class SerialLink {
 
   // True while a modem connection is online (the modemOnline hook).
   bool IsModemOnline() const { return ModemOnline(); }
+  // The modem dialogue has the port (dialling or hanging up): what is sent
+  // now reaches the modem, not the controller, and can upset the dialogue.
+  bool ModemDialogueActive() const { return activeUser_ == PortUserModem && !ModemOnline(); }
   int PortUsers() const { return portUsers_; }
   int ActiveUser() const { return activeUser_; }
   RxStateType RxState() const { return rxState_; }

@@ -24,7 +24,10 @@ enum class ModemAnswer {
 struct HayesOptions {
   ModemAnswer answer = ModemAnswer::Connect;
   int ringMs = 2000;           // from "ATD" to the answer
-  int guardMs = 1000;          // silence before and after "+++"
+  // Silence before and after "+++". A real modem's second less a margin: the
+  // tool waits 1.1 s before "+++", and a busy machine may stamp the bytes
+  // before it late.
+  int guardMs = 800;
   int remoteHangUpMs = 4000;   // the main unit drops the line this long after ModemHangUp
   QByteArray connectText = "CONNECT 9600";
 };

@@ -35,6 +35,12 @@ bool SimulatedLine::Open(QString *) {
 }
 
 void SimulatedLine::Close() {
+  // What the tool wrote last (a modem's hang-up command) still leaves.
+  if (open_ && !toUnit_.empty()) {
+    QByteArray last;
+    for (const Timed &t : toUnit_) last.append(char(t.byte));
+    FarReceive(last);
+  }
   open_ = false;
   timer_.stop();
   input_.clear();
@@ -53,7 +59,7 @@ bool SimulatedLine::Drain(int) {
   QByteArray arrived;
   for (const Timed &t : toUnit_) arrived.append(char(t.byte));
   toUnit_.clear();
-  if (!arrived.isEmpty()) unit_.Receive(arrived);
+  if (!arrived.isEmpty()) FarReceive(arrived);  // through the modem when it is on the line
   return true;
 }
 

@@ -8,7 +8,9 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -87,7 +89,21 @@ TMainForm::TMainForm(Prompter *prompter, QWidget *parent) : QMainWindow(parent) 
   qApp->installEventFilter(this);
 }
 
-TMainForm::~TMainForm() { qApp->removeEventFilter(this); }
+TMainForm::~TMainForm() {
+  qApp->removeEventFilter(this);
+  hide();
+  // The windows use the workspace and the serial link: they go first, then
+  // the link, while the workspace still exists (members are destroyed
+  // before QObject deletes the children).
+  QList<QPointer<QObject>> children;
+  for (QObject *c : this->children())
+    if (!qobject_cast<QLayout *>(c) && c != link_) children << c;  // the window's own layout stays
+  for (const QPointer<QObject> &c : children) delete c.data();
+  delete link_;
+  link_ = nullptr;
+  editor_ = nullptr;
+  programUserName_ = nullptr;
+}
 
 QAction *TMainForm::AddItem(QMenu *menu, const QString &name, const QString &caption,
                             const QKeySequence &shortcut, bool enabled) {

@@ -106,7 +106,11 @@ TProgramEditor::TProgramEditor(Workspace &work, QWidget *parent) : QWidget(paren
   connect(qApp, &QApplication::focusChanged, this, &TProgramEditor::GroupEntered);
 }
 
-TProgramEditor::~TProgramEditor() = default;
+TProgramEditor::~TProgramEditor() {
+  // Focus moves while the controls are deleted: no more group entries.
+  disconnect(qApp, nullptr, this, nullptr);
+  work_.RemoveEditor(this);
+}
 
 // --- Building the controls -------------------------------------------------------
 

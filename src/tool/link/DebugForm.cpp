@@ -103,7 +103,9 @@ void TDebugForm::HoldBtnClick() {
 }
 
 void TDebugForm::TimerTimer() {
-  if (HoldBtn->isChecked()) return;
+  // Not while a modem is being dialled or hung up: a frame would abort the
+  // call or spoil the guard time of "+++".
+  if (HoldBtn->isChecked() || work_.Link().ModemDialogueActive()) return;
   work_.Link().SendFrame(SelectDebugOutputPayload(Mask()));
 }
 

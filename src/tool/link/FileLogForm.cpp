@@ -133,7 +133,11 @@ void TFileLogForm::StopLogging() {
   work_.Link().ReleasePort(PortUserFileLog);
 }
 
-void TFileLogForm::TimerTimer() { work_.Link().SendFrame(SelectDebugOutputPayload(Mask())); }
+void TFileLogForm::TimerTimer() {
+  // Not while a modem is being dialled or hung up (see the log window).
+  if (work_.Link().ModemDialogueActive()) return;
+  work_.Link().SendFrame(SelectDebugOutputPayload(Mask()));
+}
 
 void TFileLogForm::WriteLine(const QByteArray &text) {
   file_.write(FileLogLine(now(), text));

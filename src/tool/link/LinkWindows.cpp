@@ -26,8 +26,6 @@ void SetUpLinkWindows(TMainForm *main) {
   auto *modem = new TModemForm(work, main);
   auto *debug = new TDebugForm(work, main);
   auto *fileLog = new TFileLogForm(work, main);
-  for (QObject *w : {static_cast<QObject *>(modem), static_cast<QObject *>(debug), static_cast<QObject *>(fileLog)})
-    main->Link()->AddDependentWindow(w);
 
   Wire(main, "ModemConnectBtn", modem, [modem] { modem->Run(); });
   Wire(main, "ModemDisconnectBtn", modem, [modem] { modem->ModemDisconnect(); });

@@ -39,6 +39,8 @@ TModemForm::TModemForm(Workspace &work, QWidget *parent)
   CancelBtn = new QPushButton("Cancel", this);
   CancelBtn->setObjectName("CancelBtn");
   CancelBtn->setAutoDefault(false);
+  for (QPushButton *b : {CallBtn, CancelBtn})
+    b->setMinimumWidth(b->fontMetrics().horizontalAdvance(b->text()) + 24);
   GSMCheckBox = new QCheckBox("GSM modem", this);
   GSMCheckBox->setObjectName("GSMCheckBox");
 

@@ -37,9 +37,10 @@ ToolLink::ToolLink(TMainForm *main) : QObject(main), main_(main), port_(std::mak
 ToolLink::~ToolLink() {
   // The dialog is the main window's child but uses this link: it goes first.
   delete readWriteForm_;
-  for (QPointer<QObject> &w : dependents_) delete w.data();
   link_.SetDevice(nullptr);
 }
+
+TReadWriteForm &ToolLink::ReadWriteForm() { return *readWriteForm_; }
 
 MainUnit &ToolLink::Simulator() {
   if (!unit_) {

@@ -6,7 +6,6 @@
 #include <QPointer>
 #include <functional>
 #include <memory>
-#include <vector>
 
 #include "link/SerialLink.h"
 #include "link/TracingDevice.h"
@@ -28,7 +27,7 @@ class ToolLink : public QObject {
   ~ToolLink() override;
 
   SerialLink &Link() { return link_; }
-  TReadWriteForm &ReadWriteForm() { return *readWriteForm_; }
+  TReadWriteForm &ReadWriteForm();
   QtSerialDevice &Port() { return *port_; }
   // The device the port opens: the COM device or the simulator's line (the
   // link itself talks to it through the serial trace).
@@ -53,9 +52,6 @@ class ToolLink : public QObject {
   bool Tracing() const { return trace_.Tracing(); }
   // "Trace to file...": asks for a file and starts the trace, or stops it.
   void TraceBtnClick();
-  // A window that uses this link is deleted before it (the windows are the
-  // main window's children, created after the link).
-  void AddDependentWindow(QObject *window) { dependents_.push_back(window); }
 
   // Menu handlers.
   void ReadAllDataBtnClick();
@@ -74,10 +70,9 @@ class ToolLink : public QObject {
   std::unique_ptr<SimulatedLine> simLine_;
   TracingDevice trace_;  // always the link's device; the chosen device sits behind it
   SerialLink link_;
-  TReadWriteForm *readWriteForm_ = nullptr;
+  QPointer<TReadWriteForm> readWriteForm_;
   QAction *simulatorItem_ = nullptr;
   QAction *traceItem_ = nullptr;
-  std::vector<QPointer<QObject>> dependents_;
   bool simulator_ = false;
 };
 

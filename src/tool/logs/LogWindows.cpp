@@ -36,5 +36,13 @@ LogWindows SetUpLogWindows(TMainForm *main) {
     a->setEnabled(true);
     QObject::connect(a, &QAction::triggered, main, [&work] { ExportBtnClick(work, QDate::currentDate()); });
   }
+  // System setup and the transfers close both views, as the other tool
+  // windows (the views follow a replaced image when opened again).
+  for (const char *item : {"SetupBtn", "ReadAllDataBtn", "WriteConfigurationBtn", "WriteMachineDataBtn"})
+    if (QAction *a = main->Action(item))
+      QObject::connect(a, &QAction::triggered, main, [dataLog, errorLog] {
+        if (dataLog->isVisible()) dataLog->close();
+        if (errorLog->isVisible()) errorLog->close();
+      });
   return w;
 }

@@ -89,6 +89,8 @@ TEEPROMForm::TEEPROMForm(Workspace &work, QWidget *parent)
   auto *bufferRow = new QHBoxLayout(buffer);
   bufferRow->addWidget(Fill_00_Btn);
   bufferRow->addWidget(Fill_FF_Btn);
+  for (QPushButton *b : {LoadBtn, SaveBtn, Fill_00_Btn, Fill_FF_Btn})
+    b->setMinimumWidth(b->fontMetrics().horizontalAdvance(b->text()) + 24);
   auto *top = new QHBoxLayout;
   top->addWidget(file);
   top->addWidget(buffer);
@@ -222,20 +224,14 @@ void TEEPROMForm::StringGridSetEditText(int row, int column, const QString &text
   const int line = TopLine() + row - 1;
   const int address = 16 * line + column - 1;
   if (address >= Region::kImageSize) return;
-  // The leading hexadecimal digits after any blanks; a text without one
-  // stores 0x00 and shows "00".
-  int i = 0;
-  while (i < text.size() && text[i] == ' ') ++i;
-  int end = i;
-  while (end < text.size() && IsHexDigit(text[end])) ++end;
-  const int digits = end - i;
-  const unsigned value = digits > 0 ? text.mid(i, digits).toUInt(nullptr, 16) : 0;
+  // The leading hexadecimal digits. A text that begins with a blank, or has
+  // no digit to read, shows "00" and stores 0x00, so cell and image agree.
+  int digits = 0;
+  while (digits < text.size() && IsHexDigit(text[digits])) ++digits;
+  const bool zero = text.startsWith(' ') || digits == 0;
+  const unsigned value = zero ? 0 : text.left(digits).toUInt(nullptr, 16);
   work_.Image.SetByte(address, std::uint8_t(value & 0xFF));
-  QTableWidgetItem *cell = StringGrid->item(row - 1, column);
-  if (text.startsWith(' ') || digits == 0)
-    cell->setText("00");
-  else
-    cell->setText(text);
+  StringGrid->item(row - 1, column)->setText(zero ? QString("00") : text);
   StringGrid->item(row - 1, kColumns - 1)->setText(AsciiText(line));
 }
 
