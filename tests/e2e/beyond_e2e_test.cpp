@@ -2,6 +2,8 @@
 // kt750-sim on a pseudo-terminal: a controller in a process of its own.
 #include <gtest/gtest.h>
 
+#include "E2eProcesses.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -14,69 +16,7 @@
 #include "image/ImageFile.h"
 
 namespace {
-class AppEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    static int argc = 1;
-    static char name[] = "kt750_e2e_tests";
-    static char *argv[] = {name, nullptr};
-    if (!QCoreApplication::instance()) app_ = new QCoreApplication(argc, argv);
-  }
-  void TearDown() override { delete app_; }
-
- private:
-  QCoreApplication *app_ = nullptr;
-};
-[[maybe_unused]] const auto *const kEnvironment = ::testing::AddGlobalTestEnvironment(new AppEnvironment);
-
-struct ProcessRun {
-  int code = -1;
-  QString out;
-  QString err;
-};
-
-ProcessRun Kt750(const QStringList &args, const QString &dir) {
-  QProcess p;
-  p.setWorkingDirectory(dir);
-  // Kept reads go to the cache directory: the test's own.
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("XDG_CACHE_HOME", dir + "/cache");
-  p.setProcessEnvironment(env);
-  p.start(KT750_CLI_PATH, args);
-  ProcessRun r;
-  if (!p.waitForFinished(60000)) {
-    p.kill();
-    p.waitForFinished();
-    r.err = "timed out";
-    return r;
-  }
-  r.code = p.exitCode();
-  r.out = QString::fromUtf8(p.readAllStandardOutput());
-  r.err = QString::fromUtf8(p.readAllStandardError());
-  return r;
-}
-
-// kt750-sim with the given switches; the device path it prints.
-class Simulator {
- public:
-  explicit Simulator(const QStringList &args) {
-    process_.start(KT750_SIM_PATH, args);
-    if (process_.waitForReadyRead(5000)) device_ = QString::fromLocal8Bit(process_.readLine()).trimmed();
-  }
-  ~Simulator() {
-    process_.terminate();
-    if (!process_.waitForFinished(3000)) {
-      process_.kill();
-      process_.waitForFinished();
-    }
-  }
-  QString Device() const { return device_; }
-
- private:
-  QProcess process_;
-  QString device_;
-};
-
+using namespace e2e;
 QStringList TraceLines(const QString &path) {
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) return {};
@@ -92,7 +32,7 @@ TEST(BeyondEndToEnd, TraceOfAReadHoldsEveryFrameBothWaysInTimeOrder) {
   QTemporaryDir dir;
   Simulator sim({});
   ASSERT_FALSE(sim.Device().isEmpty());
-  const ProcessRun r = Kt750({"read", "--port", sim.Device(), "-o", "plant.kt7", "--trace", "trace.txt"}, dir.path());
+  const Kt750Run r = Kt750({"read", "--port", sim.Device(), "-o", "plant.kt7", "--trace", "trace.txt"}, dir.path());
   ASSERT_EQ(r.code, 0) << r.err.toStdString();
   const QStringList lines = TraceLines(dir.filePath("trace.txt"));
   ASSERT_FALSE(lines.isEmpty());
@@ -119,7 +59,7 @@ TEST(BeyondEndToEnd, DiffWithTheControllerReadsItsConfigurationOnly) {
   ASSERT_EQ(Kt750({"read", "--port", sim.Device(), "-o", "plant.kt7"}, dir.path()).code, 0);
   const QString path = dir.filePath("plant.kt7");
 
-  ProcessRun r = Kt750({"diff", "plant.kt7", "--port", sim.Device(), "--trace", "diff.txt"}, dir.path());
+  Kt750Run r = Kt750({"diff", "plant.kt7", "--port", sim.Device(), "--trace", "diff.txt"}, dir.path());
   EXPECT_EQ(r.code, 0) << r.err.toStdString();
   EXPECT_EQ(r.out, "");
   const QStringList lines = TraceLines(dir.filePath("diff.txt"));
@@ -165,7 +105,7 @@ TEST(BeyondEndToEnd, ChangedOnlyWritesTheOneBlockThatDiffersFromAnIndependentCon
   m.SealProgram(2);
   ASSERT_TRUE(WriteImageFile(path, image, nullptr));
 
-  ProcessRun r =
+  Kt750Run r =
       Kt750({"write", "--port", sim.Device(), "plant.kt7", "--changed-only", "--trace", "write.txt"}, dir.path());
   ASSERT_EQ(r.code, 0) << r.err.toStdString();
   EXPECT_TRUE(r.err.contains("1 of 37 blocks differed and were written.")) << r.err.toStdString();
@@ -184,7 +124,7 @@ TEST(BeyondEndToEnd, ChangedOnlyWritesTheOneBlockThatDiffersFromAnIndependentCon
 
 TEST(BeyondEndToEnd, BrokenReadResumesFromTheFailedBlock) {
   QTemporaryDir dir;
-  ProcessRun r;
+  Kt750Run r;
   {
     // Half the replies lost: a block fails five times long before the end.
     Simulator lossy({"--drop", "0.5", "--seed", "12"});

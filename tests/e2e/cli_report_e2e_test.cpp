@@ -3,6 +3,8 @@
 // read from kt750-sim lists the same as the image read from it.
 #include <gtest/gtest.h>
 
+#include "E2eProcesses.h"
+
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -15,30 +17,14 @@
 #include "sim/lib/MainUnit.h"
 
 namespace {
-struct ReportRun {
-  int code = -1;
-  QByteArray out;
-  QString err;
-};
+using namespace e2e;
 
-ReportRun Kt750(const QStringList &args, const QString &dir) {
-  QProcess p;
-  p.setWorkingDirectory(dir);
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("LC_ALL", "de_DE.UTF-8");  // a comma locale, where one is installed
+// kt750 in a comma locale (where one is installed): reports must not follow it.
+Kt750Run Report(const QStringList &args, const QString &dir) {
+  QProcessEnvironment env;
+  env.insert("LC_ALL", "de_DE.UTF-8");
   env.insert("LANG", "de_DE.UTF-8");
-  p.setProcessEnvironment(env);
-  p.start(KT750_CLI_PATH, args);
-  ReportRun r;
-  if (!p.waitForFinished(30000)) {
-    p.kill();
-    p.waitForFinished();
-    return r;
-  }
-  r.code = p.exitCode();
-  r.out = p.readAllStandardOutput();
-  r.err = QString::fromLocal8Bit(p.readAllStandardError());
-  return r;
+  return Kt750(args, dir, env);
 }
 }  // namespace
 
@@ -51,14 +37,14 @@ TEST(ReportsEndToEnd, ExportAndDataLogBytesOnStandardOutput) {
   const QString path = dir.filePath("plant.kt7");
   ASSERT_TRUE(WriteImageFile(path, image, nullptr));
 
-  ReportRun r = Kt750({"export", path, "--date", "2026-02-10"}, dir.path());
+  Kt750Run r = Report({"export", path, "--date", "2026-02-10"}, dir.path());
   ASSERT_EQ(r.code, 0) << r.err.toStdString();
-  EXPECT_EQ(r.out, ConfigurationExport(image, QDate(2026, 2, 10)));
-  EXPECT_TRUE(r.out.contains("Kul\xF8r \x80.1;")) << "the name's bytes as stored";
+  EXPECT_EQ(r.bytes, ConfigurationExport(image, QDate(2026, 2, 10)));
+  EXPECT_TRUE(r.bytes.contains("Kul\xF8r \x80.1;")) << "the name's bytes as stored";
 
   const DataLogPeriods p = ScanDataLogPeriods(image);
   ASSERT_EQ(p.items.size(), 24);
-  r = Kt750({"datalog", path, "--from", "2025-12", "--to", "2026-01", "--date", "2026-02-10"}, dir.path());
+  r = Report({"datalog", path, "--from", "2025-12", "--to", "2026-01", "--date", "2026-02-10"}, dir.path());
   ASSERT_EQ(r.code, 0) << r.err.toStdString();
   DataLogExportRange range;
   range.oldest = p.oldest;
@@ -66,8 +52,8 @@ TEST(ReportsEndToEnd, ExportAndDataLogBytesOnStandardOutput) {
   range.toPosition = p.PositionOf(26, 1);
   range.fromText = "Dec - 2025";
   range.toText = "Jan - 2026";
-  EXPECT_EQ(r.out, DataLogExport(image, range, QDate(2026, 2, 10), StoredPumpNames(image)));
-  EXPECT_TRUE(r.out.contains("Kul\xF8r \x80,1;")) << "points become commas, the name's included";
+  EXPECT_EQ(r.bytes, DataLogExport(image, range, QDate(2026, 2, 10), StoredPumpNames(image)));
+  EXPECT_TRUE(r.bytes.contains("Kul\xF8r \x80,1;")) << "points become commas, the name's included";
 }
 
 TEST(ReportsEndToEnd, ErrorLogReadFromTheSimulator) {
@@ -77,18 +63,18 @@ TEST(ReportsEndToEnd, ErrorLogReadFromTheSimulator) {
   ASSERT_TRUE(sim.waitForReadyRead(5000));
   const QString device = QString::fromLocal8Bit(sim.readLine()).trimmed();
   const QString path = dir.filePath("read.kt7");
-  ReportRun r = Kt750({"read", "--port", device, "-o", path}, dir.path());
+  Kt750Run r = Report({"read", "--port", device, "-o", path}, dir.path());
   ASSERT_EQ(r.code, 0) << r.err.toStdString();
   for (const QStringList &extra : {QStringList(), QStringList{"--state"}}) {
-    const ReportRun fromImage = Kt750(QStringList{"errors", path} + extra, dir.path());
-    const ReportRun fromPort = Kt750(QStringList{"errors", "--port", device} + extra, dir.path());
+    const Kt750Run fromImage = Report(QStringList{"errors", path} + extra, dir.path());
+    const Kt750Run fromPort = Report(QStringList{"errors", "--port", device} + extra, dir.path());
     EXPECT_EQ(fromPort.code, 0) << fromPort.err.toStdString();
-    EXPECT_EQ(fromPort.out, fromImage.out);
-    EXPECT_GT(fromPort.out.count('\n'), 1);
+    EXPECT_EQ(fromPort.bytes, fromImage.bytes);
+    EXPECT_GT(fromPort.bytes.count('\n'), 1);
   }
-  const ReportRun builtIn = Kt750({"errors", "--port", "sim"}, dir.path());
+  const Kt750Run builtIn = Report({"errors", "--port", "sim"}, dir.path());
   EXPECT_EQ(builtIn.code, 0);
-  EXPECT_TRUE(builtIn.out.startsWith("Total number of errors:  ")) << builtIn.out.constData();
+  EXPECT_TRUE(builtIn.bytes.startsWith("Total number of errors:  ")) << builtIn.bytes.constData();
   sim.terminate();
   sim.waitForFinished(3000);
 }

@@ -3,6 +3,8 @@
 // records every byte the command sends.
 #include <gtest/gtest.h>
 
+#include "E2eProcesses.h"
+
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -13,25 +15,7 @@
 #include <unistd.h>
 
 namespace {
-struct KtRun {
-  int code = -1;
-  QString err;
-};
-
-KtRun Kt750(const QStringList &args) {
-  QProcess p;
-  p.start(KT750_CLI_PATH, args);
-  KtRun r;
-  if (!p.waitForFinished(30000)) {
-    p.kill();
-    p.waitForFinished();
-    return r;
-  }
-  r.code = p.exitCode();
-  r.err = QString::fromLocal8Bit(p.readAllStandardError());
-  return r;
-}
-
+using namespace e2e;
 // A pseudo-terminal whose far end nobody answers on; Received() is what
 // arrived so far.
 class Listener {
@@ -83,7 +67,7 @@ TEST(CliSafety, ADamagedImageSendsNoFrame) {
   Listener controller;
   ASSERT_FALSE(controller.Device().isEmpty());
   const QString random = RandomImage(dir);
-  KtRun r = Kt750({"write", "--port", controller.Device(), random, "--timeout", "100"});
+  Kt750Run r = Kt750({"write", "--port", controller.Device(), random, "--timeout", "100"});
   EXPECT_EQ(r.code, 1);
   EXPECT_TRUE(r.err.startsWith("Unknown header information\n")) << r.err.toStdString();
   EXPECT_FALSE(r.err.contains("Completed with success."));
@@ -101,7 +85,7 @@ TEST(CliSafety, AnUnwritableOutputEndsTheReadBeforeItStarts) {
   Listener controller;
   ASSERT_FALSE(controller.Device().isEmpty());
   const QString output = dir.filePath("nonexistent-dir/x.kt7");
-  const KtRun r = Kt750({"read", "--port", controller.Device(), "-o", output});
+  const Kt750Run r = Kt750({"read", "--port", controller.Device(), "-o", output});
   EXPECT_EQ(r.code, 2);
   EXPECT_TRUE(r.err.startsWith(output + ": ")) << r.err.toStdString();
   EXPECT_TRUE(controller.Received().isEmpty());

@@ -1,67 +1,21 @@
 // kt750 clock against kt750-sim on a pseudo-terminal, as a new user runs it.
 #include <gtest/gtest.h>
 
+#include "E2eProcesses.h"
+
 #include <QDate>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
 namespace {
-struct ClockRun {
-  int code = -1;
-  QString out, err;
-};
-
-ClockRun Kt750(const QStringList &args) {
-  QProcess p;
-  p.start(KT750_CLI_PATH, args);
-  ClockRun r;
-  if (!p.waitForFinished(30000)) {
-    p.kill();
-    p.waitForFinished();
-    r.err = "timed out";
-    return r;
-  }
-  r.code = p.exitCode();
-  r.out = QString::fromLocal8Bit(p.readAllStandardOutput());
-  r.err = QString::fromLocal8Bit(p.readAllStandardError());
-  return r;
-}
-
-// kt750-sim printing every command payload it receives.
-class TracedSimulator {
- public:
-  explicit TracedSimulator(QStringList args) {
-    args << "--trace";
-    process_.start(KT750_SIM_PATH, args);
-    if (process_.waitForReadyRead(5000)) device_ = QString::fromLocal8Bit(process_.readLine()).trimmed();
-  }
-  ~TracedSimulator() {
-    process_.terminate();
-    if (!process_.waitForFinished(3000)) {
-      process_.kill();
-      process_.waitForFinished();
-    }
-  }
-  QString Device() const { return device_; }
-  // The payloads received so far, one "> 48 30 ..." line each.
-  QStringList Commands() {
-    process_.waitForReadyRead(50);
-    trace_ += QString::fromLocal8Bit(process_.readAllStandardError());
-    return trace_.split('\n', Qt::SkipEmptyParts);
-  }
-
- private:
-  QProcess process_;
-  QString device_;
-  QString trace_;
-};
+using namespace e2e;
 }  // namespace
 
 TEST(ClockEndToEnd, SetThenReadOverAPseudoTerminal) {
   TracedSimulator sim({});
   ASSERT_FALSE(sim.Device().isEmpty());
-  ClockRun r = Kt750({"clock", "--port", sim.Device(), "--set", "07-12-2026 10:00:30"});
+  Kt750Run r = Kt750({"clock", "--port", sim.Device(), "--set", "07-12-2026 10:00:30"});
   ASSERT_EQ(r.code, 0) << r.err.toStdString();
   EXPECT_EQ(sim.Commands(), QStringList{"> 48 30 00 10 87 12"});
 
@@ -93,7 +47,7 @@ TEST(ClockEndToEnd, SilentControllerAndBadUsage) {
   TracedSimulator silent({"--silent"});
   ASSERT_FALSE(silent.Device().isEmpty());
   for (const QStringList &extra : {QStringList{}, QStringList{"--set", "now"}}) {
-    const ClockRun r = Kt750(QStringList{"clock", "--port", silent.Device()} + extra);
+    const Kt750Run r = Kt750(QStringList{"clock", "--port", silent.Device()} + extra);
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.err, "No response from KT750 controller.\n");
     EXPECT_TRUE(r.out.isEmpty());
@@ -101,7 +55,7 @@ TEST(ClockEndToEnd, SilentControllerAndBadUsage) {
   EXPECT_EQ(Kt750({"clock"}).code, 2);
   EXPECT_EQ(Kt750({"clock", "--port", "sim", "extra"}).code, 2);
   EXPECT_EQ(Kt750({"clock", "--port", "sim", "--set"}).code, 2);
-  const ClockRun help = Kt750({"clock", "--help"});
+  const Kt750Run help = Kt750({"clock", "--help"});
   EXPECT_EQ(help.code, 0);
   EXPECT_TRUE(help.out.startsWith("Usage: kt750 clock --port DEVICE")) << help.out.toStdString();
 }

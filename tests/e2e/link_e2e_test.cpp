@@ -2,6 +2,8 @@
 // the built-in controller (--port sim).
 #include <gtest/gtest.h>
 
+#include "E2eProcesses.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -12,63 +14,7 @@
 #include "image/ImageFile.h"
 
 namespace {
-class AppEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    static int argc = 1;
-    static char name[] = "kt750_e2e_tests";
-    static char *argv[] = {name, nullptr};
-    if (!QCoreApplication::instance()) app_ = new QCoreApplication(argc, argv);
-  }
-  void TearDown() override { delete app_; }
-
- private:
-  QCoreApplication *app_ = nullptr;
-};
-[[maybe_unused]] const auto *const kEnvironment = ::testing::AddGlobalTestEnvironment(new AppEnvironment);
-
-struct CliRun {
-  int code = -1;
-  QString err;
-};
-
-CliRun Kt750(const QStringList &args, const QString &dir) {
-  QProcess p;
-  p.setWorkingDirectory(dir);
-  p.start(KT750_CLI_PATH, args);
-  CliRun r;
-  if (!p.waitForFinished(30000)) {
-    p.kill();
-    p.waitForFinished();
-    r.err = "timed out";
-    return r;
-  }
-  r.code = p.exitCode();
-  r.err = QString::fromLocal8Bit(p.readAllStandardError());
-  return r;
-}
-
-// kt750-sim with the given switches; the device path it prints.
-class Simulator {
- public:
-  explicit Simulator(const QStringList &args) {
-    process_.start(KT750_SIM_PATH, args);
-    if (process_.waitForReadyRead(5000)) device_ = QString::fromLocal8Bit(process_.readLine()).trimmed();
-  }
-  ~Simulator() {
-    process_.terminate();
-    if (!process_.waitForFinished(3000)) {
-      process_.kill();
-      process_.waitForFinished();
-    }
-  }
-  QString Device() const { return device_; }
-
- private:
-  QProcess process_;
-  QString device_;
-};
-
+using namespace e2e;
 QByteArray Contents(const QString &path) {
   QFile f(path);
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -79,7 +25,7 @@ TEST(LinkEndToEnd, ReadWriteReadOverAPseudoTerminal) {
   Simulator sim({});
   ASSERT_FALSE(sim.Device().isEmpty());
   const QString a = dir.filePath("a.kt7"), b = dir.filePath("b.kt7");
-  CliRun r = Kt750({"read", "--port", sim.Device(), "-o", a}, dir.path());
+  Kt750Run r = Kt750({"read", "--port", sim.Device(), "-o", a}, dir.path());
   ASSERT_EQ(r.code, 0) << r.err.toStdString();
   EXPECT_TRUE(r.err.contains("Reading Configuration and Data log...")) << r.err.toStdString();
   EXPECT_TRUE(r.err.endsWith("Completed with success.\n"));
@@ -123,7 +69,7 @@ TEST(LinkEndToEnd, ReadCompletesOverALineThatDropsAndCorruptsReplies) {
   QTemporaryDir dir;
   const QString clean = dir.filePath("clean.kt7"), faulty = dir.filePath("faulty.kt7");
   // The built-in controller, no pseudo-terminal involved.
-  CliRun r = Kt750({"read", "--port", "sim", "-o", clean}, dir.path());
+  Kt750Run r = Kt750({"read", "--port", "sim", "-o", clean}, dir.path());
   ASSERT_EQ(r.code, 0) << r.err.toStdString();
   Simulator sim({"--drop", "0.10", "--corrupt", "0.05", "--seed", "7"});
   ASSERT_FALSE(sim.Device().isEmpty());
@@ -146,7 +92,7 @@ TEST(LinkEndToEnd, FailedTransfersLeaveFilesAndSayWhy) {
   }
   Simulator silent({"--silent"});
   ASSERT_FALSE(silent.Device().isEmpty());
-  CliRun r = Kt750({"read", "--port", silent.Device(), "-o", out, "--force", "--timeout", "40"}, dir.path());
+  Kt750Run r = Kt750({"read", "--port", silent.Device(), "-o", out, "--force", "--timeout", "40"}, dir.path());
   EXPECT_EQ(r.code, 1);
   EXPECT_TRUE(r.err.contains("Timeout: No response from MainUnit.")) << r.err.toStdString();
   EXPECT_EQ(Contents(out), QByteArray("previous contents"));

@@ -2,53 +2,15 @@
 // line that repeats every ACK, and a terminal that vanishes mid-transfer.
 #include <gtest/gtest.h>
 
+#include "E2eProcesses.h"
+
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <memory>
 
 namespace {
-class Sim {
- public:
-  explicit Sim(const QStringList &args) {
-    process_.start(KT750_SIM_PATH, args);
-    if (process_.waitForReadyRead(5000)) device_ = QString::fromLocal8Bit(process_.readLine()).trimmed();
-  }
-  ~Sim() { Stop(); }
-  void Stop() {
-    if (process_.state() == QProcess::NotRunning) return;
-    process_.terminate();
-    if (!process_.waitForFinished(3000)) {
-      process_.kill();
-      process_.waitForFinished();
-    }
-  }
-  QString Device() const { return device_; }
-
- private:
-  QProcess process_;
-  QString device_;
-};
-
-struct Outcome {
-  int code = -1;
-  QString err;
-};
-
-Outcome Kt750(const QStringList &args) {
-  QProcess p;
-  p.start(KT750_CLI_PATH, args);
-  Outcome r;
-  if (!p.waitForFinished(60000)) {
-    p.kill();
-    p.waitForFinished();
-    return r;
-  }
-  r.code = p.exitCode();
-  r.err = QString::fromLocal8Bit(p.readAllStandardError());
-  return r;
-}
-
+using namespace e2e;
 QByteArray Range(const QString &path, int from, int to) {
   QFile f(path);
   return f.open(QIODevice::ReadOnly) ? f.readAll().mid(from, to - from) : QByteArray();
@@ -62,14 +24,14 @@ TEST(LinkFaultsEndToEnd, DoubledAcksInBothVerifyModes) {
   ASSERT_EQ(Kt750({"new", image}).code, 0);
   for (const bool verify : {false, true}) {
     SCOPED_TRACE(verify ? "verified" : "not verified");
-    Sim sim({"--double-ack"});
+    Simulator sim({"--double-ack"});
     ASSERT_FALSE(sim.Device().isEmpty());
     QStringList args{"write", "--port", sim.Device(), image, "--log", dir.filePath("rw.log")};
     if (!verify) args << "--no-verify";
-    const Outcome w = Kt750(args);
+    const Kt750Run w = Kt750(args);
     ASSERT_EQ(w.code, 0) << w.err.toStdString();
     EXPECT_TRUE(w.err.endsWith("Completed with success.\n"));
-    const Outcome r = Kt750({"read", "--port", sim.Device(), "-o", back, "--force"});
+    const Kt750Run r = Kt750({"read", "--port", sim.Device(), "-o", back, "--force"});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_EQ(Range(back, 0x0040, 0x1280), Range(image, 0x0040, 0x1280));
   }
@@ -79,7 +41,7 @@ TEST(LinkFaultsEndToEnd, DoubledAcksInBothVerifyModes) {
 // ends with the lost connection, not after five timeouts.
 TEST(LinkFaultsEndToEnd, AVanishedTerminalEndsTheRead) {
   QTemporaryDir dir;
-  auto sim = std::make_unique<Sim>(QStringList{"--delay", "1", "--delay-ms", "50"});
+  auto sim = std::make_unique<Simulator>(QStringList{"--delay", "1", "--delay-ms", "50"});
   ASSERT_FALSE(sim->Device().isEmpty());
   QProcess read;
   read.setReadChannel(QProcess::StandardError);

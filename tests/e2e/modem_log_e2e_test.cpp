@@ -2,6 +2,8 @@
 // pseudo-terminal.
 #include <gtest/gtest.h>
 
+#include "E2eProcesses.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -14,57 +16,7 @@
 #include "image/ImageFile.h"
 
 namespace {
-// kt750-sim with --trace: the device path it prints, and what it reports.
-class TracedSimulator {
- public:
-  explicit TracedSimulator(const QStringList &args) {
-    process_.start(KT750_SIM_PATH, QStringList{"--trace"} + args);
-    if (process_.waitForReadyRead(5000)) device_ = QString::fromLocal8Bit(process_.readLine()).trimmed();
-  }
-  ~TracedSimulator() { Stop(); }
-  QString Device() const { return device_; }
-  // Ends the simulator; everything it reported.
-  QString Stop() {
-    if (process_.state() != QProcess::NotRunning) {
-      process_.terminate();
-      if (!process_.waitForFinished(3000)) {
-        process_.kill();
-        process_.waitForFinished();
-      }
-      trace_ += QString::fromLocal8Bit(process_.readAllStandardError());
-    }
-    return trace_;
-  }
-
- private:
-  QProcess process_;
-  QString device_;
-  QString trace_;
-};
-
-struct CliResult {
-  int code = -1;
-  QString out;
-  QString err;
-};
-
-CliResult Kt750(const QStringList &args, const QString &dir) {
-  QProcess p;
-  p.setWorkingDirectory(dir);
-  p.start(KT750_CLI_PATH, args);
-  CliResult r;
-  if (!p.waitForFinished(60000)) {
-    p.kill();
-    p.waitForFinished();
-    r.err = "timed out";
-    return r;
-  }
-  r.code = p.exitCode();
-  r.out = QString::fromLocal8Bit(p.readAllStandardOutput());
-  r.err = QString::fromLocal8Bit(p.readAllStandardError());
-  return r;
-}
-
+using namespace e2e;
 QString Contents(const QString &path) {
   QFile f(path);
   return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
@@ -74,7 +26,7 @@ TEST(TrafficLogEndToEnd, LogSendsTheSelectionAndWritesStampedLines) {
   QTemporaryDir dir;
   TracedSimulator sim({});
   ASSERT_FALSE(sim.Device().isEmpty());
-  CliResult r = Kt750({"log", "--port", sim.Device(), "--select", "3,gsm", "--seconds", "3", "-o", "x.txt"}, dir.path());
+  Kt750Run r = Kt750({"log", "--port", sim.Device(), "--select", "3,gsm", "--seconds", "3", "-o", "x.txt"}, dir.path());
   ASSERT_EQ(r.code, 0) << r.err.toStdString();
   const QStringList lines = Contents(dir.filePath("x.txt")).split('\n', Qt::SkipEmptyParts);
   ASSERT_GE(lines.size(), 4) << lines.join('\n').toStdString();
@@ -102,7 +54,7 @@ TEST(ModemEndToEnd, ReadThroughTheModemAndHangUpInOrder) {
   QTemporaryDir dir;
   TracedSimulator sim({"--modem", "--ring-ms", "300"});
   ASSERT_FALSE(sim.Device().isEmpty());
-  const CliResult r = Kt750({"read", "--port", sim.Device(), "--modem", "12345678", "-o", "remote.kt7"}, dir.path());
+  const Kt750Run r = Kt750({"read", "--port", sim.Device(), "--modem", "12345678", "-o", "remote.kt7"}, dir.path());
   ASSERT_EQ(r.code, 0) << r.err.toStdString();
   EXPECT_TRUE(r.err.contains("Modem connect - Calling: 12345678")) << r.err.toStdString();
   EXPECT_TRUE(r.err.contains("Completed with success.")) << r.err.toStdString();
@@ -128,11 +80,11 @@ TEST(ModemEndToEnd, ClockAndStatusThroughTheModem) {
   QTemporaryDir dir;
   TracedSimulator sim({"--modem", "--ring-ms", "300"});
   ASSERT_FALSE(sim.Device().isEmpty());
-  const CliResult clock = Kt750({"clock", "--port", sim.Device(), "--modem", "12345678"}, dir.path());
+  const Kt750Run clock = Kt750({"clock", "--port", sim.Device(), "--modem", "12345678"}, dir.path());
   ASSERT_EQ(clock.code, 0) << clock.err.toStdString();
   EXPECT_TRUE(QRegularExpression("^\\d\\d-\\d\\d-\\d{4} \\d\\d:\\d\\d:\\d\\d\n$").match(clock.out).hasMatch())
       << clock.out.toStdString();
-  const CliResult status = Kt750({"status", "--port", sim.Device(), "--modem", "12345678"}, dir.path());
+  const Kt750Run status = Kt750({"status", "--port", sim.Device(), "--modem", "12345678"}, dir.path());
   ASSERT_EQ(status.code, 0) << status.err.toStdString();
   EXPECT_TRUE(status.out.contains("Pump 1 State: ")) << status.out.toStdString();
   // Each command dialled, asked, and hung up in order.
@@ -146,13 +98,13 @@ TEST(ModemEndToEnd, SilentModemAndNoCarrier) {
   QTemporaryDir dir;
   {
     TracedSimulator silent({"--modem-silent"});
-    const CliResult r = Kt750({"read", "--port", silent.Device(), "--modem", "12345678", "-o", "x.kt7"}, dir.path());
+    const Kt750Run r = Kt750({"read", "--port", silent.Device(), "--modem", "12345678", "-o", "x.kt7"}, dir.path());
     EXPECT_EQ(r.code, 1);
     EXPECT_TRUE(r.err.contains("No response from modem.")) << r.err.toStdString();
     EXPECT_FALSE(QFile::exists(dir.filePath("x.kt7")));
   }
   TracedSimulator nobody({"--modem-no-carrier", "--ring-ms", "200"});
-  const CliResult r = Kt750({"read", "--port", nobody.Device(), "--modem", "12345678", "-o", "x.kt7"}, dir.path());
+  const Kt750Run r = Kt750({"read", "--port", nobody.Device(), "--modem", "12345678", "-o", "x.kt7"}, dir.path());
   EXPECT_EQ(r.code, 1);
   EXPECT_TRUE(r.err.contains("Modem connect - No carrier: 12345678")) << r.err.toStdString();
   const QString trace = nobody.Stop();
