@@ -23,27 +23,12 @@
 #include "sim/lib/MainUnit.h"
 #include "sim/lib/SimulatedLine.h"
 #include "support/ScriptedPrompter.h"
+#include "support/WaitUntil.h"
 #include "tool/app/MainForm.h"
 #include "tool/link/ReadWriteForm.h"
 #include "tool/link/ToolLink.h"
 
 namespace {
-// Runs the event loop without pauses until `done` holds (QTest::qWaitFor
-// sleeps between its looks, which would slow a transfer of 288 exchanges).
-bool WaitUntil(const std::function<bool()> &done, int ms) {
-  if (done()) return true;
-  QEventLoop loop;
-  QTimer look, deadline;
-  QObject::connect(&look, &QTimer::timeout, [&] {
-    if (done()) loop.quit();
-  });
-  QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
-  look.start(1);
-  deadline.start(ms);
-  loop.exec();
-  return done();
-}
-
 class ReadWriteFormTest : public ::testing::Test {
  protected:
   void SetUp() override {

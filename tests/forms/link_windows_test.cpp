@@ -20,6 +20,7 @@
 #include "sim/lib/HayesModem.h"
 #include "sim/lib/MainUnit.h"
 #include "support/ScriptedPrompter.h"
+#include "support/WaitUntil.h"
 #include "tool/app/MainForm.h"
 #include "tool/link/DebugForm.h"
 #include "tool/link/DebugSelectionBoxes.h"
@@ -28,20 +29,6 @@
 #include "tool/link/ToolLink.h"
 
 namespace {
-bool WaitUntil(const std::function<bool()> &done, int ms) {
-  if (done()) return true;
-  QEventLoop loop;
-  QTimer look, deadline;
-  QObject::connect(&look, &QTimer::timeout, [&] {
-    if (done()) loop.quit();
-  });
-  QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
-  look.start(1);
-  deadline.start(ms);
-  loop.exec();
-  return done();
-}
-
 class LinkWindowsTest : public ::testing::Test {
  protected:
   void SetUp() override {

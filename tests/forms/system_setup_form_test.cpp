@@ -19,6 +19,7 @@
 #include "link/Commands.h"
 #include "sim/lib/MainUnit.h"
 #include "support/ScriptedPrompter.h"
+#include "support/WaitUntil.h"
 #include "tool/app/MainForm.h"
 #include "tool/link/ReadWriteForm.h"
 #include "tool/link/ToolLink.h"
@@ -26,20 +27,6 @@
 #include "tool/system/SystemSetupForm.h"
 
 namespace {
-bool WaitUntil(const std::function<bool()> &done, int ms) {
-  if (done()) return true;
-  QEventLoop loop;
-  QTimer look, deadline;
-  QObject::connect(&look, &QTimer::timeout, [&] {
-    if (done()) loop.quit();
-  });
-  QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
-  look.start(1);
-  deadline.start(ms);
-  loop.exec();
-  return done();
-}
-
 // A reply frame's bytes as the receiver hands them over: payload, checksum.
 QByteArray Reply(const QByteArray &payload) {
   std::uint8_t sum = 0;
