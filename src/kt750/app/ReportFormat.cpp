@@ -7,7 +7,7 @@ namespace {
 bool IsFlag(char c) { return c == '-' || c == '+' || c == ' ' || c == '0' || c == '#'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// A text conversion: the bytes, cut to the precision, padded to the width.
+// A text prefix: the bytes, cut to the precision, padded to the width.
 QByteArray PadText(const QByteArray &text, bool leftAlign, int width, int precision) {
   QByteArray t = precision >= 0 && text.size() > precision ? text.left(precision) : text;
   if (t.size() < width) {
@@ -53,14 +53,15 @@ QByteArray FormatBytes(const char *format, std::initializer_list<FormatArg> args
       break;
     }
     ++p;
-    QByteArray spec = "%" + flags;
-    if (width > 0) spec += QByteArray::number(width);
-    if (precision >= 0) spec += "." + QByteArray::number(precision);
+    // The conversion up to its letter: flags, width and precision.
+    QByteArray prefix = "%" + flags;
+    if (width > 0) prefix += QByteArray::number(width);
+    if (precision >= 0) prefix += "." + QByteArray::number(precision);
     switch (conv) {
       case 'd': case 'i': case 'u': case 'x': case 'X': {
         const FormatArg &a = take();
         const long long v = a.kind() == FormatArg::Kind::Text ? 0 : a.integer();
-        out += QString::asprintf((spec + "ll" + conv).constData(), v).toLatin1();
+        out += QString::asprintf((prefix + "ll" + conv).constData(), v).toLatin1();
         break;
       }
       case 'c': {
@@ -72,7 +73,7 @@ QByteArray FormatBytes(const char *format, std::initializer_list<FormatArg> args
       case 'f': case 'F': case 'e': case 'E': case 'g': case 'G': {
         const FormatArg &a = take();
         const double v = a.kind() == FormatArg::Kind::Text ? 0.0 : a.real();
-        out += QString::asprintf((spec + conv).constData(), v).toLatin1();
+        out += QString::asprintf((prefix + conv).constData(), v).toLatin1();
         break;
       }
       case 's': {
@@ -81,7 +82,7 @@ QByteArray FormatBytes(const char *format, std::initializer_list<FormatArg> args
                        precision);
         break;
       }
-      default:  // an unknown conversion is copied as written
+      default:  // an unknown prefix is copied as written
         out.append(start, int(p - start));
         break;
     }
