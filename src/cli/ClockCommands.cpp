@@ -69,7 +69,7 @@ int CliClock(CliContext &ctx) {
         break;
       }
       if (r.outcome == CommandExchange::Outcome::Timeout) {
-        ctx.err << Clock::kNoResponse << "\n";
+        ctx.err << SerialLink::kNoResponse << "\n";
         break;
       }
       ClockRecord record;

@@ -203,7 +203,7 @@ int CliErrors(CliContext &ctx) {
     link.SetDevice(nullptr);
     if (!answered || !r.success || int(r.buffer.size()) != Region::kImageSize) {
       QString why = answered ? r.text : portError;
-      if (why.isEmpty()) why = "No response from KT750 controller.";
+      if (why.isEmpty()) why = SerialLink::kNoResponse;
       ctx.err << device << ": " << why.trimmed() << "\n";
       return 1;
     }

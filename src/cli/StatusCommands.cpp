@@ -18,7 +18,6 @@
 #include "system/SetupFields.h"
 
 namespace {
-constexpr const char *kNoResponse = "No response from KT750 controller.";
 // How long the controller has to answer, and the pause between readings.
 constexpr int kResponseMs = 1000;
 constexpr int kWatchPeriodMs = 1000;
@@ -128,7 +127,7 @@ int CliStatus(CliContext &ctx) {
         continue;
       }
       code = 1;
-      ctx.err << (portError.isEmpty() ? QString(kNoResponse) : portError) << "\n";
+      ctx.err << (portError.isEmpty() ? QString(SerialLink::kNoResponse) : portError) << "\n";
       ctx.err.flush();
       if (!portError.isEmpty()) break;  // the device cannot be opened: no use repeating
     }

@@ -6,20 +6,19 @@
 #include <map>
 
 #include "editing/MachineRecord.h"
+#include "logs/DataLogSums.h"
+#include "logs/ErrorLog.h"
 #include "logs/PeriodYears.h"
 #include "system/SystemSetup.h"
 
 namespace {
-const char *const kMonthNames[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                     "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-
 // Error log layout (offsets in the region).
 constexpr int kErrorStateBytes = 8;
-constexpr int kErrorCount = 0x08;
-constexpr int kKeyboardErrorBits = 0x09;
-constexpr int kErrorRecords = 0x20;
-constexpr int kErrorRecordSize = 6;
-constexpr int kErrorRecordsShown = 120;
+using ErrorLog::kErrorCount;
+using ErrorLog::kKeyboardErrorBits;
+constexpr int kErrorRecords = ErrorLog::kRecords;
+constexpr int kErrorRecordSize = ErrorLog::kRecordSize;
+constexpr int kErrorRecordsShown = ErrorLog::kMaxListed;
 
 const QString kArrow = QString::fromUtf8(" \xE2\x86\x92 ");
 
@@ -475,7 +474,7 @@ void Comparer::DataLog() {
   if (differing == 0) return;
   const auto span = [](const std::map<Month, int> &m) {
     if (m.empty()) return QString("no months");
-    const auto name = [](int key) { return QString("%1 %2").arg(kMonthNames[(key & 0xFF) - 1]).arg(2000 + (key >> 8)); };
+    const auto name = [](int key) { return QString("%1 %2").arg(MonthName(key & 0xFF)).arg(2000 + (key >> 8)); };
     return QString("%1, %2 to %3").arg(Plural(int(m.size()), "%d month", "%d months"), name(m.begin()->first.first),
                                       name(m.rbegin()->first.first));
   };

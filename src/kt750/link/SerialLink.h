@@ -47,6 +47,8 @@ class SerialLink {
  public:
   static constexpr int kRxBufferSize = 256;
   static constexpr const char *kCommunicationError = "Communication error.";
+  // A command that the controller did not answer in time.
+  static constexpr const char *kNoResponse = "No response from KT750 controller.";
   static constexpr const char *kConnectionLost = "The serial connection was lost.";
   // How long closing the port waits for queued bytes to leave it.
   static constexpr int kDrainTimeoutMs = 2000;

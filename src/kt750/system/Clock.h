@@ -32,7 +32,6 @@ namespace Clock {
 constexpr int kFirstYear = 2000;
 constexpr int kLastYear = 2099;
 constexpr const char *kInvalid = "Invalid date or time.";
-constexpr const char *kNoResponse = "No response from KT750 controller.";
 // Response timer tags: the command code the running timer guards.
 constexpr int kTagReadClock = 71;
 constexpr int kTagSetClock = 72;

@@ -82,7 +82,7 @@ bool TReadWriteForm::Begin(TransferOperation op, bool showNow) {
     work_.prompter().FailureBox(error);
     return false;
   }
-  const bool maker = AccessLevel == 4;
+  const bool maker = AccessLevel == AccessMaker;
   RetransmitLbl->setVisible(maker);
   RetransmitCountLbl->setVisible(maker);
   open_ = true;

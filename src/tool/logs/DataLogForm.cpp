@@ -29,7 +29,6 @@ const char *const kTriggerPrefixes[5] = {"TriggerColor", "TriggerWhite", "Trigge
 const char *const kVolumePrefixes[5] = {"VolumeColor", "VolumeWhite", "VolumeWool", "VolumeZENO", "VolumeSum"};
 const char *const kTriggerCaptions[5] = {"Forvask", "Klarvask (K)", "Klarvask (V)", "Skylle", "Ekstra"};
 const char *const kPumpCaptions[5] = {"Kul\xC3\xB8r", "Hvid", "Blege", "Uld", "Skylle"};
-constexpr const char *kNoResponse = "No response from KT750 controller.";
 constexpr const char *kExportFilter = "Text file (*.txt)|*.txt|Any file (*.*)|*.*";
 
 // A group of five rows (a name and five sums) under the column captions.
@@ -357,7 +356,7 @@ void TDataLogForm::DeletionCompleted() {
 
 void TDataLogForm::DeletionTimedOut() {
   if (WaitForm->isVisible()) WaitForm->reject();
-  work_.prompter().FailureBox(kNoResponse);
+  work_.prompter().FailureBox(SerialLink::kNoResponse);
   if (work_.HasLink()) work_.Link().ReleasePort(PortUserDataLog);
 }
 

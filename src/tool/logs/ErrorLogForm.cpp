@@ -15,7 +15,6 @@
 #include "tool/app/Workspace.h"
 
 namespace {
-constexpr const char *kNoResponse = "No response from KT750 controller.";
 constexpr int kAckTimeoutMs = 1000;
 constexpr int kModemAckTimeoutMs = 5000;
 }  // namespace
@@ -133,7 +132,7 @@ void TErrorLogForm::HandleAck() {
 void TErrorLogForm::ResponseTimerTimer() {
   ResponseTimer->stop();
   clearing_ = false;
-  work_.prompter().FailureBox(kNoResponse);
+  work_.prompter().FailureBox(SerialLink::kNoResponse);
   if (work_.HasLink()) work_.Link().ReleasePort(PortUserErrorLog);
 }
 

@@ -696,5 +696,5 @@ void TSystemForm::HandleAck() { ResponseTimer->stop(); }
 
 void TSystemForm::ResponseTimerTimer() {
   ResponseTimer->stop();
-  work_.prompter().FailureBox(Clock::kNoResponse);
+  work_.prompter().FailureBox(SerialLink::kNoResponse);
 }

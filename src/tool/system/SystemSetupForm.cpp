@@ -274,6 +274,6 @@ void TSystemSetupForm::Fail() {
   WaitForm->hide();
   ResetState = ResetClock;
   running_ = false;
-  work_.prompter().FailureBox(SystemSetupText::kNoResponse);
+  work_.prompter().FailureBox(SerialLink::kNoResponse);
   work_.Link().ReleasePort(PortUserSystemSetup);
 }

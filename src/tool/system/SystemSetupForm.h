@@ -21,7 +21,6 @@ namespace SystemSetupText {
 constexpr const char *kCaption = "Kestrel system setup";
 constexpr const char *kDeleting = "Deleting Data log.";
 constexpr const char *kNotInteger = "'%s' is not a valid integer value";
-constexpr const char *kNoResponse = "No response from KT750 controller.";
 }  // namespace SystemSetupText
 
 class TSystemSetupForm : public QWidget, public LinkUser, public DataLogDeletionEffects {
