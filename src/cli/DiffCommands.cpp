@@ -1,11 +1,10 @@
 // kt750 diff: what differs between an image file and another image file, or
 // between an image file and the controller's configuration.
-#include <QFile>
-
 #include "cli/CliCommands.h"
 #include "cli/CliImage.h"
 #include "cli/CliParse.h"
 #include "cli/CliPort.h"
+#include "cli/CliTransfer.h"
 #include "compare/ImageCompare.h"
 #include "link/SerialLink.h"
 #include "link/TransferSession.h"
@@ -18,26 +17,9 @@ bool ReadConfiguration(CliContext &ctx, const QString &device, int timeoutMs, co
   CliPort port = OpenCliPort(device);
   SerialLink link(port.device.get());
   TransferSession session(link);
-  int lastTenth = -1;
-  session.onProgress = [&](const QString &caption, int position, int maximum) {
-    const int percent = maximum > 0 ? position * 100 / maximum : 0;
-    if (lastTenth < 0) ctx.err << caption << "\n";
-    if (percent / 10 != lastTenth) {
-      lastTenth = percent / 10;
-      ctx.err << QString::asprintf("%3i %%\n", percent);
-    }
-    ctx.err.flush();
-  };
-  if (!log.isEmpty()) {
-    session.onLog = [&](const QString &line) {
-      QFile f(log);
-      if (f.open(QIODevice::Append | QIODevice::Text)) f.write(line.toLatin1());
-    };
-  }
+  ReportTransfer(ctx, session, log);
   const TransferSession::Result r = session.Run(TransferOperation::ReadConfiguration, nullptr, false, timeoutMs);
-  ctx.err << r.text;
-  if (!r.text.endsWith('\n')) ctx.err << "\n";
-  ctx.err.flush();
+  PrintTransferText(ctx, r.text);
   link.SetDevice(nullptr);
   if (!r.success || int(r.buffer.size()) != Region::kImageSize) return false;
   std::copy(r.buffer.begin(), r.buffer.end(), image.data());

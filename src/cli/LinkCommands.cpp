@@ -1,6 +1,5 @@
 // kt750 read and write: block transfers with a controller.
 #include <QDate>
-#include <QFile>
 #include <QTextStream>
 
 #include "cli/CliCommands.h"
@@ -9,6 +8,7 @@
 #include "cli/CliModem.h"
 #include "cli/CliParse.h"
 #include "cli/CliPort.h"
+#include "cli/CliTransfer.h"
 #include "cli/CliResume.h"
 #include "image/ImageFile.h"
 #include "link/SerialLink.h"
@@ -65,33 +65,11 @@ TransferSession::Result Transfer(CliContext &ctx, const CliCommandLine &cl, cons
     if (modem.Interrupt())
       QObject::connect(modem.Interrupt(), &CliInterrupt::interrupted, &session,
                        [&session] { session.Fail("Interrupted."); });
-    QString lastCaption;
-    int lastTenth = -1;
-    session.onProgress = [&](const QString &caption, int position, int maximum) {
-      const int percent = maximum > 0 ? position * 100 / maximum : 0;
-      if (caption != lastCaption) {
-        ctx.err << caption << "\n";
-        lastCaption = caption;
-        lastTenth = -1;
-      }
-      if (percent / 10 != lastTenth) {
-        lastTenth = percent / 10;
-        ctx.err << QString::asprintf("%3i %%\n", percent);
-      }
-      ctx.err.flush();
-    };
-    if (!o.log.isEmpty()) {
-      session.onLog = [&](const QString &line) {
-        QFile f(o.log);
-        if (f.open(QIODevice::Append | QIODevice::Text)) f.write(line.toLatin1());
-      };
-    }
+    ReportTransfer(ctx, session, o.log);
     session.SetChangedOnly(how.changedOnly);
     r = how.resume ? session.RunResumed(op, how.resume->buffer, how.resume->position, o.timeoutMs)
                    : session.Run(op, image, !o.noVerify, o.timeoutMs);
-    ctx.err << r.text;
-    if (!r.text.endsWith('\n')) ctx.err << "\n";
-    ctx.err.flush();
+    PrintTransferText(ctx, r.text);
     modem.HangUp();
   }
   link.SetDevice(nullptr);
