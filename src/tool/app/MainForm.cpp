@@ -19,7 +19,6 @@
 
 #include "image/ImageCheck.h"
 #include "image/ImageFile.h"
-#include "system/SystemSetup.h"
 #include "tool/app/QtPrompter.h"
 #include "tool/link/LinkWindows.h"
 #include "tool/link/ToolLink.h"
@@ -76,9 +75,6 @@ TMainForm::TMainForm(Prompter *prompter, QWidget *parent) : QMainWindow(parent) 
   // Connected after every window: the windows refill first, then the
   // program editor shows machine 1 and program 1 and the title follows.
   connect(work_.get(), &Workspace::ImageReplaced, this, [this](const QString &fileName) {
-    QStringList pumps;
-    for (int p = 1; p <= SystemSetup::kPumpCount; ++p) pumps << PumpName(work_->Image, p);
-    work_->SetPumpNames(pumps);
     editor_->Restart();  // machine 1, program "Color"
     UpdateTitle(fileName);
   });

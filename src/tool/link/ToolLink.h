@@ -6,7 +6,6 @@
 #include <QPointer>
 #include <functional>
 #include <memory>
-#include <vector>
 
 #include "link/SerialLink.h"
 #include "link/TracingDevice.h"
@@ -53,10 +52,6 @@ class ToolLink : public QObject {
   bool Tracing() const { return trace_.Tracing(); }
   // "Trace to file...": asks for a file and starts the trace, or stops it.
   void TraceBtnClick();
-  // A window that uses this link is deleted before it (the windows are the
-  // main window's children, created after the link).
-  void AddDependentWindow(QObject *window) { dependents_.push_back(window); }
-
   // Menu handlers.
   void ReadAllDataBtnClick();
   void WriteConfigurationBtnClick();
@@ -77,7 +72,6 @@ class ToolLink : public QObject {
   QPointer<TReadWriteForm> readWriteForm_;
   QAction *simulatorItem_ = nullptr;
   QAction *traceItem_ = nullptr;
-  std::vector<QPointer<QObject>> dependents_;
   bool simulator_ = false;
 };
 
