@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "system/Login.h"
 #include "editing/MachineRecord.h"
 #include "image/Cp1252.h"
 #include "image/ImageFile.h"
@@ -193,7 +194,7 @@ void TDataLogForm::Build() {
 }
 
 void TDataLogForm::ApplyAccessLevel(int level) {
-  ClearDataLogBtn->setVisible(level == AccessSuperUser || level == AccessMaker);
+  ClearDataLogBtn->setVisible(ItemOffered("ClearDataLogBtn", level));
 }
 
 QLabel *TDataLogForm::Label(const char *prefix, int row, int line) {

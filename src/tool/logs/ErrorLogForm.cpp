@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "system/Login.h"
 #include "link/Commands.h"
 #include "logs/ErrorLog.h"
 #include "tool/app/Workspace.h"
@@ -82,7 +83,7 @@ TErrorLogForm::~TErrorLogForm() {
 }
 
 void TErrorLogForm::ApplyAccessLevel(int level) {
-  ClearErrorLogBtn->setVisible(level == AccessService || level == AccessSuperUser || level == AccessMaker);
+  ClearErrorLogBtn->setVisible(ItemOffered("ClearErrorLogBtn", level));
 }
 
 bool TErrorLogForm::OverModem() const {
