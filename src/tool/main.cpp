@@ -3,9 +3,9 @@
 #include <QRegularExpression>
 #include <cstdio>
 
-#include "tool/app/MainForm.h"
+#include "tool/mainwindow/MainForm.h"
 #include "tool/link/ToolLink.h"
-#include "tool/system/SystemWindows.h"
+#include "tool/mainwindow/SystemWindows.h"
 
 namespace {
 void DescribeOptions(QCommandLineParser &parser) {

@@ -24,7 +24,7 @@
 #include "sim/lib/SimulatedLine.h"
 #include "support/ScriptedPrompter.h"
 #include "support/WaitUntil.h"
-#include "tool/app/MainForm.h"
+#include "tool/mainwindow/MainForm.h"
 #include "tool/link/ReadWriteForm.h"
 #include "tool/link/ToolLink.h"
 

@@ -1,4 +1,4 @@
-#include "image/ImageCheck.h"
+#include "check/ImageCheck.h"
 
 #include <cstring>
 
