@@ -1,5 +1,6 @@
 #include "editing/ProgramCheck.h"
 
+
 using namespace Machine;
 
 namespace {
