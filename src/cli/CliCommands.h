@@ -22,3 +22,4 @@ int CliReport(CliContext &ctx);
 int CliStatus(CliContext &ctx);
 int CliLog(CliContext &ctx);
 int CliDiff(CliContext &ctx);
+int CliHistory(CliContext &ctx);
