@@ -11,6 +11,7 @@
 #include "cli/CliImage.h"
 #include "cli/CliParse.h"
 #include "cli/CliPort.h"
+#include "app/ProgramInfo.h"
 #include "editing/ConfigExport.h"
 #include "image/ImageFile.h"
 #include "link/CommandExchange.h"
@@ -292,7 +293,7 @@ int CliReport(CliContext &ctx) {
     return 2;
   }
   const QByteArray pdf =
-      ServiceReportPdf(BuildServiceReport(image, options), paper, QStringLiteral("kt750 " KT750_VERSION));
+      ServiceReportPdf(BuildServiceReport(image, options), paper, "kt750 " + PackageVersion());
   const QString out = cl.Value("output");
   if (pdf.isEmpty()) {
     ctx.err << out << ": the report could not be drawn.\n";
