@@ -49,6 +49,13 @@ grep -q '^Exec=kt750-tool' "$ROOT/usr/share/applications/kt750-tool.desktop" || 
 FIRST="$(gzip -dc "$ROOT/$DOC/changelog.gz" | head -n 1)"
 [[ "$FIRST" == "kt750-tool ($VERSION) "* ]] || fail "changelog starts '$FIRST'"
 
+# A version without release notes stops the changelog (and so the build).
+SRC="$(cd "$(dirname "$0")/../.." && pwd)"
+if "$SRC/packaging/changelog.sh" "$SRC/docs/release-notes.md" kt750-tool "$VERSION.1" "A <a@b.example>" \
+     >/dev/null 2>&1; then
+  fail "changelog.sh accepted a version that has no release notes"
+fi
+
 OUT="$(cd "$SCRATCH" && "$ROOT/usr/bin/kt750" --version)" || fail "kt750 --version exited $?"
 [ "$(head -n 1 <<<"$OUT")" = "kt750 (kt750-tool) $VERSION" ] || fail "kt750 --version printed '$OUT'"
 echo "ok: $(basename "$DEB"), $(dpkg-deb -f "$DEB" Installed-Size) KiB installed: $(head -n 1 <<<"$OUT")"
