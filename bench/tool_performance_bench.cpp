@@ -435,7 +435,7 @@ Figures RunTool(SerialDevice &device, clockid_t cpuClock) {
         QObject::connect(poll, &QTimer::timeout, &form, [&dialog, poll, &end, &replaced] {
           if (dialog.Engine().Running()) return;
           end = NowNs();
-          replaced = !dialog.LastConfiguration.empty();
+          replaced = !dialog.LastConfiguration().empty();
           poll->deleteLater();
           dialog.accept();
         });

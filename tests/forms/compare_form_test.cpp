@@ -119,7 +119,7 @@ TEST_F(CompareFormTest, CompareWithFileListsTheDifferencesByRegionAndField) {
 
 TEST_F(CompareFormTest, SameFileShowsNothingAndUnreadableFilesSayWhy) {
   const QString same = dir.filePath("same.kt7");
-  ASSERT_TRUE(WriteImageFile(same, main.Work().Image, nullptr));
+  ASSERT_TRUE(WriteImageFile(same, main.Work().Image(), nullptr));
   prompter.AnswerFile(same);
   main.findChild<QAction *>("CompareFileBtn")->trigger();
   EXPECT_TRUE(form->isVisible());
@@ -181,6 +181,6 @@ TEST_F(CompareFormTest, CompareWithControllerReadsTheConfigurationRangeOnly) {
   ASSERT_EQ(form->ShownRows(), 1);
   EXPECT_EQ(Cell(0, 1), "program White, step 3, Low [ml]");
   EXPECT_EQ(Cell(0, 2), "77");
-  EXPECT_EQ(main.Work().Image, image);  // comparing changes nothing
+  EXPECT_EQ(main.Work().Image(), image);  // comparing changes nothing
   EXPECT_EQ(main.Link()->Link().PortUsers(), 0);
 }

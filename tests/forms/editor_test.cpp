@@ -55,7 +55,7 @@ class EditorTest : public ::testing::Test {
     box->setCurrentIndex(index);
     emit box->activated(index);
   }
-  MachineRecord Record(int m) { return MachineRecord(form.Work().Image, m); }
+  MachineRecord Record(int m) { return MachineRecord(form.Work().EditImage(), m); }
   // Replaces the image's machine data and restarts the editor on it.
   void Reload() { form.ImageReplaced(QString()); prompter.shown.clear(); }
   TProgramEditor &Editor() { return *form.Editor(); }
@@ -97,7 +97,7 @@ TEST_F(EditorTest, ZeroShowsEmptyAndAnEmptyFieldStoresZero) {
   EXPECT_EQ(r.InputHold(2), 0);
   EXPECT_EQ(r.Step(1, 1).low, 0);
   EXPECT_EQ(r.Step(1, 1).high, 9);
-  EXPECT_FALSE(form.Work().Modified);  // nothing was typed
+  EXPECT_FALSE(form.Work().Modified());  // nothing was typed
 }
 
 TEST_F(EditorTest, AHoldOf9999SurvivesShowAndStore) {
@@ -113,14 +113,14 @@ TEST_F(EditorTest, AHoldOf9999SurvivesShowAndStore) {
 }
 
 TEST_F(EditorTest, NumericFieldsFilterKeysFormatOnLeavingAndMarkTheChange) {
-  form.Work().LoginUserName = "Eva";
+  form.Work().SetLoginUserName("Eva");
   EXPECT_EQ(form.windowTitle(), "Nordvask - New");
   Type("Low1", "5x,-");
   EXPECT_EQ(Text("Low1"), "  5");
   Focus(W("Low1"), true);
   EXPECT_EQ(Text("Low1"), "5");
   Focus(W("Low1"), false);
-  EXPECT_TRUE(form.Work().Modified);
+  EXPECT_TRUE(form.Work().Modified());
   EXPECT_EQ(form.windowTitle(), "Nordvask - New*");
   EXPECT_TRUE(W<QLabel>("ProgramDateTime")->text().contains("    "));
   EXPECT_EQ(W<QLabel>("ProgramUserName")->text(), "Eva");
@@ -159,7 +159,7 @@ TEST_F(EditorTest, MaxWeightShowsHalfStepsAcceptsACommaAndMieleSets100) {
   EXPECT_FALSE(weight->isEnabled());
   EXPECT_FALSE(W("MaxWeigthLabel")->isEnabled());
   EXPECT_TRUE(W("HighVolumeAdjust")->isEnabled());
-  EXPECT_TRUE(form.Work().Modified);
+  EXPECT_TRUE(form.Work().Modified());
   form.StoreEditors();
   EXPECT_EQ(r.MaxWeight(), 200);
   EXPECT_EQ(r.ProtocolType(), ProtocolMieleLogic);
@@ -216,7 +216,7 @@ TEST_F(EditorTest, ProgramChangeChecksOnlyTheProgramMachineChangeChecksBoth) {
   Editor().ProgramBtnClick(3);
   EXPECT_EQ(prompter.Texts(), QStringList({"Machine 1, program White, Step 1: No Input assigned to Trigger 'Forvask'."}));
   EXPECT_EQ(Record(1).Step(2, 1).low, 10);
-  EXPECT_EQ(form.Work().SelectedProgram, 3);
+  EXPECT_EQ(form.Work().SelectedProgram(), 3);
   EXPECT_TRUE(W<QPushButton>("ProgramBtn3")->isChecked());
   EXPECT_TRUE(W<QPushButton>("ProgramBtn3")->font().bold());
   EXPECT_FALSE(W<QPushButton>("ProgramBtn2")->font().bold());
@@ -226,7 +226,7 @@ TEST_F(EditorTest, ProgramChangeChecksOnlyTheProgramMachineChangeChecksBoth) {
   prompter.Answer(Prompter::Abort);
   Editor().MachineClick(2);
   EXPECT_EQ(prompter.Texts(), QStringList({"Machine 1: Filter set, but no input assigned for trigger Klarvask(K)"}));
-  EXPECT_EQ(form.Work().SelectedMachine, 1);
+  EXPECT_EQ(form.Work().SelectedMachine(), 1);
   EXPECT_TRUE(W<QPushButton>("MachineBtn1")->isChecked());
   EXPECT_FALSE(W<QPushButton>("MachineBtn2")->isChecked());
   EXPECT_EQ(Text("TriggerFilter2"), "  5");
@@ -243,8 +243,8 @@ TEST_F(EditorTest, ProgramChangeChecksOnlyTheProgramMachineChangeChecksBoth) {
                                            "Machine 1, program Wool, Step 1: No Trigger selected.",
                                            "Machine 1, program Wool, Step 1: No Pump selected."}));
   EXPECT_EQ(Record(1).Step(3, 1).low, 250);
-  EXPECT_EQ(form.Work().SelectedMachine, 2);
-  EXPECT_EQ(form.Work().SelectedProgram, 3);
+  EXPECT_EQ(form.Work().SelectedMachine(), 2);
+  EXPECT_EQ(form.Work().SelectedProgram(), 3);
   EXPECT_TRUE(W<QPushButton>("MachineBtn2")->font().bold());
 }
 
@@ -281,8 +281,8 @@ TEST_F(EditorTest, CheckAllProgramsEndsAtAnAbortAndRestoresTheSelection) {
   prompter.Answer(Prompter::Abort);
   form.Action("CheckAllProgramsBtn")->trigger();
   EXPECT_EQ(prompter.Texts(), QStringList({"Machine 2, program ZENO, Step 1: Pump selected, but no volume entered."}));
-  EXPECT_EQ(form.Work().SelectedMachine, 3);
-  EXPECT_EQ(form.Work().SelectedProgram, 2);
+  EXPECT_EQ(form.Work().SelectedMachine(), 3);
+  EXPECT_EQ(form.Work().SelectedProgram(), 2);
   EXPECT_TRUE(W<QPushButton>("MachineBtn3")->isChecked());
   EXPECT_TRUE(W<QPushButton>("ProgramBtn2")->isChecked());
   EXPECT_FALSE(W<QPushButton>("MachineBtn2")->isChecked());
@@ -293,7 +293,7 @@ TEST_F(EditorTest, CheckAllProgramsEndsAtAnAbortAndRestoresTheSelection) {
   form.Action("CheckAllProgramsBtn")->trigger();
   EXPECT_EQ(prompter.Texts(), QStringList({"Machine 2, program ZENO, Step 1: Pump selected, but no volume entered.",
                                            "Machine 5: Reset delay set, but no input assigned."}));
-  EXPECT_EQ(form.Work().SelectedMachine, 3);
+  EXPECT_EQ(form.Work().SelectedMachine(), 3);
 }
 
 TEST_F(EditorTest, ImageReplacedRestartsOnMachineOneColorWithoutChecks) {
@@ -302,8 +302,8 @@ TEST_F(EditorTest, ImageReplacedRestartsOnMachineOneColorWithoutChecks) {
   W<QLineEdit>("TriggerFilter1")->setText("9");  // would draw a warning
   form.ImageReplaced("/tmp/x.kt7");
   EXPECT_EQ(prompter.Texts(), QStringList());
-  EXPECT_EQ(form.Work().SelectedMachine, 1);
-  EXPECT_EQ(form.Work().SelectedProgram, 1);
+  EXPECT_EQ(form.Work().SelectedMachine(), 1);
+  EXPECT_EQ(form.Work().SelectedProgram(), 1);
   EXPECT_TRUE(W<QPushButton>("MachineBtn1")->isChecked());
   EXPECT_TRUE(W<QPushButton>("ProgramBtn1")->font().bold());
   EXPECT_FALSE(W<QPushButton>("ProgramBtn4")->isChecked());
@@ -355,7 +355,7 @@ TEST_F(EditorTest, LocksAndFocusColourOnCheckBoxes) {
   lock->click();
   W<QCheckBox>("KeyLock2")->click();
   W<QCheckBox>("ResetFallingEdge")->click();
-  EXPECT_TRUE(form.Work().Modified);
+  EXPECT_TRUE(form.Work().Modified());
   form.StoreEditors();
   MachineRecord r = Record(1);
   EXPECT_EQ(r.TriggerLockMask(3), 1 << 4);  // trigger 2 (input 5) locked by trigger 1's signal (input 3)
@@ -382,15 +382,15 @@ TEST_F(EditorTest, ClearCommandsConfirmResetAndMarkTheChange) {
   EXPECT_EQ(prompter.shown.back().buttons, Prompter::Yes | Prompter::Abort);
   EXPECT_EQ(prompter.shown.back().icon, Prompter::Icon::Warning);
   EXPECT_EQ(r.Step(2, 2).low, 10);
-  EXPECT_FALSE(form.Work().Modified);
+  EXPECT_FALSE(form.Work().Modified());
 
   form.Action("ClearProgramBtn")->trigger();
-  for (int i = 0; i < 49; ++i) EXPECT_EQ(form.Work().Image.Byte(r.offset() + ProgramOffset(2) + i), 0) << i;
-  EXPECT_EQ(form.Work().Image.Byte(r.offset() + ProgramOffset(2) + 49), 0xFF);
+  for (int i = 0; i < 49; ++i) EXPECT_EQ(form.Work().Image().Byte(r.offset() + ProgramOffset(2) + i), 0) << i;
+  EXPECT_EQ(form.Work().Image().Byte(r.offset() + ProgramOffset(2) + 49), 0xFF);
   EXPECT_EQ(r.Step(1, 2).low, 10);
   EXPECT_EQ(r.Step(3, 2).low, 10);
   EXPECT_EQ(Text("Low2"), "");
-  EXPECT_TRUE(form.Work().Modified);
+  EXPECT_TRUE(form.Work().Modified());
   EXPECT_EQ(form.windowTitle(), "Nordvask - New*");
 
   form.Action("ClearMachineProgramsBtn")->trigger();
@@ -404,9 +404,9 @@ TEST_F(EditorTest, ClearCommandsConfirmResetAndMarkTheChange) {
   prompter.shown.clear();
   form.Action("ClearAllMachines")->trigger();
   EXPECT_EQ(prompter.Texts(), QStringList({"Clear all Programs for all Machines!\n\nAre you sure?"}));
-  EXPECT_FALSE(form.Work().Modified);
+  EXPECT_FALSE(form.Work().Modified());
   EXPECT_EQ(form.windowTitle(), "Nordvask - New");
-  EXPECT_EQ(form.Work().SelectedProgram, 1);
+  EXPECT_EQ(form.Work().SelectedProgram(), 1);
 }
 
 namespace {
@@ -443,7 +443,7 @@ TEST_F(EditorTest, CopyMachineOntoTheShownMachineRefreshesTheScreen) {
   EXPECT_EQ(Text("Low1"), "  5");
   EXPECT_EQ(W<QLabel>("ProgramDateTime")->text(), "01.02.2026    10:11:12");
   EXPECT_EQ(W<QLabel>("ProgramUserName")->text(), "Per");
-  EXPECT_TRUE(form.Work().Modified);
+  EXPECT_TRUE(form.Work().Modified());
   EXPECT_EQ(dialog->CopyProgramBtn()->text(), "Machine: 3 Program");
 
   // The dialog keeps its mode and lists; no destination is an error.
@@ -473,7 +473,7 @@ TEST_F(EditorTest, CopyProgramRefreshesOnlyWhenTheDestinationIsShown) {
   form.Action("CopyBtn")->trigger();
   EXPECT_EQ(prompter.Texts().back(), "Machine 1: Copy program 'Color' to 'Wool'.\n\nAre you sure?");
   EXPECT_EQ(Text("Low1"), " 11");
-  EXPECT_TRUE(form.Work().Modified);
+  EXPECT_TRUE(form.Work().Modified());
 
   Editor().ProgramBtnClick(2);  // White shown
   r.SetStep(1, 1, Step(0, 31, 32, 33, 1));

@@ -28,7 +28,7 @@ class EEPROMFormTest : public ::testing::Test {
     ASSERT_TRUE(form->isVisible());
   }
   void TearDown() override { form->close(); }
-  ControllerImage &image() { return main.Work().Image; }
+  ControllerImage &image() { return main.Work().EditImage(); }
   QString WriteFile(const QByteArray &bytes, const QString &name) {
     const QString path = dir.filePath(name);
     QFile f(path);
@@ -95,7 +95,7 @@ TEST_F(EEPROMFormTest, HexKeysOnlyUpperCasedEnterMovesAndEachChangeIsStored) {
   QTest::keyClick(editor, Qt::Key_Backspace);
   EXPECT_EQ(image().Byte(0x0020), 0x0A);
   EXPECT_EQ(bells, 2);
-  EXPECT_FALSE(main.Work().Modified);  // raw edits mark nothing
+  EXPECT_FALSE(main.Work().Modified());  // raw edits mark nothing
 
   QTest::keyClick(editor, Qt::Key_Return);
   EXPECT_EQ(form->StringGrid->currentColumn(), 2);

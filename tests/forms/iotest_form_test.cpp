@@ -78,7 +78,7 @@ struct Status {
 class IOTestFormTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetImage(work.Image);
+    ResetImage(work.EditImage());
     work.SetLink(&link);
     form.closeWait = [this](int ms) { waits.push_back(ms); };
   }
@@ -194,8 +194,8 @@ TEST_F(IOTestFormTest, ModesEnableOutputsAndSwapTheCalibrationGroup) {
 }
 
 TEST_F(IOTestFormTest, StatusRepliesFillTheDisplay) {
-  SetSetupByte(work.Image, SystemSetup::kAnalogPressureLevel, 25);
-  SetSetupByte(work.Image, SystemSetup::kFlowMeterCount, 102);
+  SetSetupByte(work.EditImage(), SystemSetup::kAnalogPressureLevel, 25);
+  SetSetupByte(work.EditImage(), SystemSetup::kFlowMeterCount, 102);
   Open();
   // By-pass on with its driver warning: green "On" painted yellow.
   Reply(Status().Set(1, 0).Set(2, 0x41).Set(3, 0x21).Set(9, 0).Set(10, 0x03).Set(11, 0xFC).Set(12, 0x10).Set(13, 255).Long());
@@ -247,7 +247,7 @@ TEST_F(IOTestFormTest, StatusRepliesFillTheDisplay) {
   device.Arrive(bad);
   EXPECT_EQ(Text("GSMSignalLevel"), "-71 dBm");
   // FlowMeterCount 0: no volume.
-  SetSetupByte(work.Image, SystemSetup::kFlowMeterCount, 0);
+  SetSetupByte(work.EditImage(), SystemSetup::kFlowMeterCount, 0);
   Reply(Status().Set(11, 200).Long());
   EXPECT_EQ(Text("FlowVolume"), "????");
 }
@@ -279,7 +279,7 @@ TEST_F(IOTestFormTest, ToggleHoldsOffRepliesForOneAndAHalfSeconds) {
 }
 
 TEST_F(IOTestFormTest, MachineSelectionShowsItsTriggerNamesKeysAndLeds) {
-  MachineRecord r(work.Image, 3);
+  MachineRecord r(work.EditImage(), 3);
   r.SetTriggerInput(1, 2);
   r.SetInputName(1, "Forvask");
   r.SetTriggerInput(2, 5);
@@ -358,7 +358,7 @@ TEST_F(IOTestFormTest, PumpNamesFollowTheWorkspace) {
 }
 
 TEST_F(IOTestFormTest, CalibrationRunStopAndSave) {
-  SetSetupByte(work.Image, SystemSetup::kFlowMeterCount, 102);
+  SetSetupByte(work.EditImage(), SystemSetup::kFlowMeterCount, 102);
   Open();
   Mode("ModeCalibration");
   // Keys: digits only in the time; Enter validates.
@@ -412,22 +412,22 @@ TEST_F(IOTestFormTest, CalibrationRunStopAndSave) {
   QTest::keyClicks(volume, "163");
   QTest::keyClick(volume, Qt::Key_Return);
   QSignalSpy shown(&work, &Workspace::SystemSetupChanged);
-  work.Modified = false;
+  work.SetModified(false);
   Find<QPushButton>("CalibationSave")->click();
   EXPECT_EQ(shown.count(), 1);
-  EXPECT_TRUE(work.Modified);
-  EXPECT_EQ(SetupByte(work.Image, PumpField(SystemSetup::kPumpMaxTime, 1)), 6);
-  EXPECT_EQ(SetupByte(work.Image, PumpField(SystemSetup::kStartDelayTime, 1)), 12);
-  EXPECT_TRUE(work.Image.BlockValid(Region::kSystemSetupBlock, Region::kSystemSetupBlockSize));
+  EXPECT_TRUE(work.Modified());
+  EXPECT_EQ(SetupByte(work.Image(), PumpField(SystemSetup::kPumpMaxTime, 1)), 6);
+  EXPECT_EQ(SetupByte(work.Image(), PumpField(SystemSetup::kStartDelayTime, 1)), 12);
+  EXPECT_TRUE(work.Image().BlockValid(Region::kSystemSetupBlock, Region::kSystemSetupBlockSize));
 
   // A capacity out of range asks; Abort leaves the image as it was.
   volume->setText(" 15");
   Find<QLineEdit>("PumpCalibrationTime1")->setText(" 40");
-  const ControllerImage before = work.Image;
+  const ControllerImage before = work.Image();
   prompter.Answer(Prompter::Abort);
   Find<QPushButton>("CalibationSave")->click();
   EXPECT_EQ(prompter.Texts().back(), "Calibration more than 267 sec. for 100ml");
-  EXPECT_TRUE(work.Image == before);
+  EXPECT_TRUE(work.Image() == before);
   EXPECT_EQ(shown.count(), 1);
 }
 
@@ -488,9 +488,9 @@ TEST(IOTestInTheMainWindow, F10OpensItAndSystemSetupClosesIt) {
 TEST(IOTestLayout, EveryModeShowsItsCaptionsUnclippedOnALaptopScreen) {
   ScriptedPrompter prompter;
   Workspace work(prompter);
-  ResetImage(work.Image);
+  ResetImage(work.EditImage());
   work.SetPumpNames({"Hvid", "Blege", "Skylle", "Kulør", "Uld"});
-  MachineRecord r(work.Image, 1);
+  MachineRecord r(work.EditImage(), 1);
   r.SetTriggerInput(1, 1);
   r.SetInputName(1, "Hovedvask ekstra");
   FakeDevice device;
@@ -502,7 +502,7 @@ TEST(IOTestLayout, EveryModeShowsItsCaptionsUnclippedOnALaptopScreen) {
   QApplication::processEvents();
   // Long texts where they can be long.
   device.Arrive(EncodeFrame(Status().Set(1, 0).Set(2, 0xFF).Set(9, 0).Set(10, 0xFF).Set(11, 0xFF).Set(13, 255).Long()));
-  SetSetupByte(work.Image, SystemSetup::kFlowMeterCount, 102);
+  SetSetupByte(work.EditImage(), SystemSetup::kFlowMeterCount, 102);
   const QString dir = qEnvironmentVariable("KT750_SCREENSHOT_DIR");
   if (!dir.isEmpty()) QDir().mkpath(dir);
   const struct {

@@ -50,7 +50,7 @@ class ReadWriteFormTest : public ::testing::Test {
 };
 
 TEST_F(ReadWriteFormTest, ReadAllDataReplacesTheImageAndReleasesThePort) {
-  main.Work().Modified = true;
+  main.Work().SetModified(true);
   ASSERT_TRUE(form().Begin(TransferOperation::ReadAllData));
   EXPECT_EQ(form().windowTitle(), "Reading Configuration and Data log...");
   EXPECT_EQ(form().ConfirmBtn->text(), "Cancel");
@@ -60,8 +60,8 @@ TEST_F(ReadWriteFormTest, ReadAllDataReplacesTheImageAndReleasesThePort) {
   EXPECT_EQ(form().ConfirmBtn->text(), "OK");
   ControllerImage expected = unit().Memory;
   FixPeriodYears(expected, QDate::currentDate().year());
-  EXPECT_TRUE(main.Work().Image == expected);
-  EXPECT_FALSE(main.Work().Modified);
+  EXPECT_TRUE(main.Work().Image() == expected);
+  EXPECT_FALSE(main.Work().Modified());
   EXPECT_EQ(main.windowTitle(), "Nordvask - New");
   EXPECT_EQ(link().Link().PortUsers(), PortUserBlockTransfer);
   form().ConfirmBtn->click();
@@ -76,7 +76,7 @@ TEST_F(ReadWriteFormTest, ReadAllDataReplacesTheImageAndReleasesThePort) {
 }
 
 TEST_F(ReadWriteFormTest, CancelMidwayLeavesTheImageAsItWas) {
-  const ControllerImage before = main.Work().Image;
+  const ControllerImage before = main.Work().Image();
   unit().faults.delay = 1.0;
   unit().faults.delayMs = 20;
   ASSERT_TRUE(form().Begin(TransferOperation::ReadAllData));
@@ -85,13 +85,13 @@ TEST_F(ReadWriteFormTest, CancelMidwayLeavesTheImageAsItWas) {
   EXPECT_FALSE(form().Engine().Running());
   EXPECT_EQ(link().Link().PortUsers(), 0);
   QTest::qWait(100);  // replies still on the line go nowhere
-  EXPECT_TRUE(main.Work().Image == before);
+  EXPECT_TRUE(main.Work().Image() == before);
   EXPECT_NE(form().ProgressLabel->text(), "Completed with success.");
 }
 
 TEST_F(ReadWriteFormTest, WriteMenuItemWritesVerifiesAndEnds) {
-  main.Work().Image.SetText(0x0040, 20, "Dialog pump", 16);
-  main.Work().Image.SealBlock(0x0040, 102);
+  main.Work().EditImage().SetText(0x0040, 20, "Dialog pump", 16);
+  main.Work().EditImage().SealBlock(0x0040, 102);
   QTimer closer;
   QObject::connect(&closer, &QTimer::timeout, [&] {
     if (form().isVisible() && form().ConfirmBtn->text() == "OK") form().ConfirmBtn->click();
@@ -103,7 +103,7 @@ TEST_F(ReadWriteFormTest, WriteMenuItemWritesVerifiesAndEnds) {
   EXPECT_EQ(form().ProgressLabel->text(), "Completed with success.");
   EXPECT_TRUE(form().VerifyCheckBox->isChecked());
   EXPECT_FALSE(form().VerifyCheckBox->isEnabled());
-  EXPECT_TRUE(std::equal(main.Work().Image.data() + 0x40, main.Work().Image.data() + 0x1280, unit().Memory.data() + 0x40));
+  EXPECT_TRUE(std::equal(main.Work().Image().data() + 0x40, main.Work().Image().data() + 0x1280, unit().Memory.data() + 0x40));
   EXPECT_TRUE(prompter.shown.empty());
 }
 
@@ -148,13 +148,13 @@ TEST_F(ReadWriteFormTest, SilentControllerEndsWithTheTimeoutBox) {
 TEST_F(ReadWriteFormTest, DeviceThatCannotOpenShowsWhyAndEndsTheOperation) {
   link().UseSimulator(false);
   link().deviceFor = [](const QString &) { return QString("/nonexistent/ttyKT"); };
-  const ControllerImage before = main.Work().Image;
+  const ControllerImage before = main.Work().Image();
   main.Action("ReadAllDataBtn")->trigger();
   ASSERT_EQ(prompter.shown.size(), 1u);
   EXPECT_TRUE(prompter.shown[0].text.startsWith("/nonexistent/ttyKT")) << prompter.shown[0].text.toStdString();
   EXPECT_FALSE(form().isVisible());
   EXPECT_EQ(link().Link().PortUsers(), 0);
-  EXPECT_TRUE(main.Work().Image == before);
+  EXPECT_TRUE(main.Work().Image() == before);
 }
 
 TEST_F(ReadWriteFormTest, DataConnectionMenuShowsDevicesAndTheSimulator) {
@@ -182,7 +182,7 @@ TEST_F(ReadWriteFormTest, DataConnectionMenuShowsDevicesAndTheSimulator) {
 }  // namespace
 
 TEST_F(ReadWriteFormTest, AnUnpluggedAdapterEndsTheReadWithTheLostConnection) {
-  const ControllerImage before = main.Work().Image;
+  const ControllerImage before = main.Work().Image();
   ASSERT_TRUE(form().Begin(TransferOperation::ReadAllData));
   ASSERT_TRUE(WaitUntil([&] { return form().ProgressBar->value() > 0; }, 5000));
   auto *line = dynamic_cast<SimulatedLine *>(link().ChosenDevice());
@@ -198,11 +198,11 @@ TEST_F(ReadWriteFormTest, AnUnpluggedAdapterEndsTheReadWithTheLostConnection) {
   form().ConfirmBtn->click();
   EXPECT_FALSE(form().isVisible());
   EXPECT_EQ(link().Link().PortUsers(), 0);
-  EXPECT_TRUE(main.Work().Image == before);
+  EXPECT_TRUE(main.Work().Image() == before);
 }
 
 TEST_F(ReadWriteFormTest, BrokenReadOffersRetryAndGoesOnFromTheFailedBlock) {
-  const ControllerImage before = main.Work().Image;
+  const ControllerImage before = main.Work().Image();
   constexpr int kFailAt = 280 * 128;
   bool failing = true;
   int reads = 0;
@@ -220,7 +220,7 @@ TEST_F(ReadWriteFormTest, BrokenReadOffersRetryAndGoesOnFromTheFailedBlock) {
   EXPECT_TRUE(form().isVisible());
   EXPECT_TRUE(form().RetryBtn->isVisible());
   EXPECT_EQ(form().ConfirmBtn->text(), "Cancel");
-  EXPECT_TRUE(main.Work().Image == before);  // nothing taken before every block is there
+  EXPECT_TRUE(main.Work().Image() == before);  // nothing taken before every block is there
   EXPECT_EQ(form().Engine().ResumePosition(), kFailAt);
 
   failing = false;
@@ -231,14 +231,14 @@ TEST_F(ReadWriteFormTest, BrokenReadOffersRetryAndGoesOnFromTheFailedBlock) {
   EXPECT_EQ(reads, 1 + 8);  // the first block again, then blocks 281 to 288
   ControllerImage expected = unit().Memory;
   FixPeriodYears(expected, QDate::currentDate().year());
-  EXPECT_TRUE(main.Work().Image == expected);
+  EXPECT_TRUE(main.Work().Image() == expected);
   form().ConfirmBtn->click();
   EXPECT_EQ(link().Link().PortUsers(), 0);
 }
 
 TEST_F(ReadWriteFormTest, ChangedBlocksOnlyWritesTheBlockThatDiffers) {
-  main.Work().Image = unit().Memory;
-  MachineRecord r(main.Work().Image, 5);
+  main.Work().EditImage() = unit().Memory;
+  MachineRecord r(main.Work().EditImage(), 5);
   ProgramStep s = r.Step(2, 3);
   s.low = s.low == 77 ? 78 : 77;
   r.SetStep(2, 3, s);
@@ -259,7 +259,7 @@ TEST_F(ReadWriteFormTest, ChangedBlocksOnlyWritesTheBlockThatDiffers) {
   EXPECT_EQ(writes, 1);
   EXPECT_EQ(reads, 37 + 1);
   EXPECT_EQ(form().windowTitle(), "Verify transfer...");
-  EXPECT_TRUE(std::equal(main.Work().Image.data() + 0x40, main.Work().Image.data() + 0x1280,
+  EXPECT_TRUE(std::equal(main.Work().Image().data() + 0x40, main.Work().Image().data() + 0x1280,
                          unit().Memory.data() + 0x40));
   form().ConfirmBtn->click();
   QFile log(form().LogFilePath);
@@ -278,15 +278,15 @@ TEST_F(ReadWriteFormTest, ChangedBlocksOnlyWritesTheBlockThatDiffers) {
 
 TEST_F(ReadWriteFormTest, ReadAllDataAsksBeforeItDropsUnsavedEdits) {
   main.MarkModified();
-  const ControllerImage before = main.Work().Image;
+  const ControllerImage before = main.Work().Image();
   prompter.Answer(Prompter::Abort);
   main.Action("ReadAllDataBtn")->trigger();
   EXPECT_EQ(prompter.Texts(), QStringList{"The program contains unsaved data!"});
   EXPECT_EQ(prompter.shown[0].defaultButton, Prompter::Abort);
   EXPECT_FALSE(form().isVisible());
   EXPECT_EQ(link().Link().PortUsers(), 0);
-  EXPECT_TRUE(main.Work().Modified);
-  EXPECT_TRUE(main.Work().Image == before);
+  EXPECT_TRUE(main.Work().Modified());
+  EXPECT_TRUE(main.Work().Image() == before);
 
   // Ignore reads, and the read replaces the image.
   prompter.Answer(Prompter::Ignore);
@@ -296,6 +296,6 @@ TEST_F(ReadWriteFormTest, ReadAllDataAsksBeforeItDropsUnsavedEdits) {
   });
   main.Action("ReadAllDataBtn")->trigger();
   EXPECT_EQ(prompter.Texts().size(), 2);
-  EXPECT_FALSE(main.Work().Modified);
-  EXPECT_EQ(main.Work().Image.Byte(Region::kSoftwareMajor), unit().Memory.Byte(Region::kSoftwareMajor));
+  EXPECT_FALSE(main.Work().Modified());
+  EXPECT_EQ(main.Work().Image().Byte(Region::kSoftwareMajor), unit().Memory.Byte(Region::kSoftwareMajor));
 }

@@ -107,7 +107,7 @@ TEST_F(LinkWindowsTest, DialShowsTheOnlineTimeAndTheDisconnectButtonHangsUpInOrd
   // Placed centred over the main window, in the lower part of its height.
   main.show();
   main.FirstActivation();  // the settings are read before, not during, the call
-  main.Work().LastModem = "4711";
+  main.Work().SetLastModem("4711");
   modemForm->PlaceOverMainWindow();
   EXPECT_EQ(modemForm->NumberEdit->text(), "4711");
   const QRect m = main.frameGeometry(), d = modemForm->frameGeometry();
@@ -115,7 +115,7 @@ TEST_F(LinkWindowsTest, DialShowsTheOnlineTimeAndTheDisconnectButtonHangsUpInOrd
   EXPECT_EQ(d.top(), m.top() + 50 + (m.height() - d.height() - 50) / 2);
   Dial();
   EXPECT_FALSE(modemForm->isVisible());  // closed once online
-  EXPECT_EQ(main.Work().LastModem, "12345678");
+  EXPECT_EQ(main.Work().LastModem(), "12345678");
   EXPECT_EQ(modem().DialledNumber(), "12345678");
   EXPECT_FALSE(Item("ModemConnectBtn")->isEnabled());
   EXPECT_TRUE(Item("ModemDisconnectBtn")->isEnabled());

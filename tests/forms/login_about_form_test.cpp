@@ -92,13 +92,13 @@ TEST_F(LoginTest, LevelsDecideTheOfferedItemsAndTheUserLabel) {
   }
   EXPECT_TRUE(main.Action("SetupBtn")->isVisible());  // the system setup editor is for everyone
   // A maker name kept in the settings is offered whole.
-  main.Work().LoginUserName = "Kestrel";
+  main.Work().SetLoginUserName("Kestrel");
   login().Prepare();
   EXPECT_EQ(login().UserNameEdit->text(), "Kestrel");
 }
 
 TEST_F(LoginTest, OpeningOffersTheStoredNameAndHidesThePassword) {
-  main.Work().LoginUserName = "Per";
+  main.Work().SetLoginUserName("Per");
   LogIn("JENSEN", DerivePassword("JENSEN", PasswordVariant::Service));
   ASSERT_EQ(main.Work().AccessLevel(), LevelService);
   login().Prepare();
@@ -114,7 +114,7 @@ TEST_F(LoginTest, OpeningOffersTheStoredNameAndHidesThePassword) {
   // Changing the name always clears the password.
   QTest::keyClicks(login().UserNameEdit, "x");
   EXPECT_EQ(login().PassWordEdit->text(), "");
-  main.Work().LoginUserName.clear();
+  main.Work().SetLoginUserName(QString());
   login().Prepare();
   EXPECT_EQ(login().focusWidget(), login().UserNameEdit);
   EXPECT_EQ(login().windowTitle(), "Nordvask - Login");
@@ -229,7 +229,7 @@ TEST_F(LoginTest, AboutShowsDashesForANewImageAndTheControllerOtherwise) {
   EXPECT_TRUE(label("Label3").startsWith("Created by:\n"));
   EXPECT_EQ(label("Label3").count('\n'), 3);
 
-  ControllerImage &image = main.Work().Image;
+  ControllerImage &image = main.Work().EditImage();
   image.SetByte(Region::kSoftwareMinor, 7);
   image.SetByte(Region::kHardwareVersion, 2);
   image.SetLe16(Region::kProductionYear, 2026);

@@ -66,7 +66,7 @@ class LogViewTest : public ::testing::Test {
  protected:
   void SetUp() override {
     work.SetLink(&link);
-    ResetImage(work.Image);
+    ResetImage(work.EditImage());
     work.SetPumpNames({"Hvid", "Blege", "Skylle", "Kul\u00F8r", "Uld"});
   }
   TDataLogForm &DataLog() {
@@ -82,7 +82,7 @@ class LogViewTest : public ::testing::Test {
   }
   // A log of four months from slot 20 on, with the simulator's machines.
   void FourMonths() {
-    ControllerImage image = work.Image;
+    ControllerImage image = work.Image();
     ClearLocalDataLog(image);
     Period(image, 20, 25, 11);
     Period(image, 21, 25, 12);
@@ -118,7 +118,7 @@ TEST_F(LogViewTest, PeriodListsFollowEveryNewImage) {
   EXPECT_EQ(v.OldestSlot(), -1);
   EXPECT_TRUE(v.Chart->EmptyStateShown());
 
-  ControllerImage one = work.Image;
+  ControllerImage one = work.Image();
   Period(one, 9, 26, 3);
   work.ReplaceImage(one, "one.kt7");
   EXPECT_EQ(Items(v.FromComboBox), QStringList{"Mar - 2026"});
@@ -138,7 +138,7 @@ TEST_F(LogViewTest, PeriodListsFollowEveryNewImage) {
 }
 
 TEST_F(LogViewTest, SumsOfTheSelectedMachineAndMonths) {
-  ControllerImage image = work.Image;
+  ControllerImage image = work.Image();
   // Oldest period in slot 20; list position 5 stands for slot 1.
   const int months[6][3] = {{20, 25, 9}, {21, 25, 10}, {22, 25, 11}, {23, 25, 12}, {0, 26, 1}, {1, 26, 2}};
   for (const auto &m : months) Period(image, m[0], m[1], m[2]);
@@ -207,12 +207,12 @@ TEST_F(LogViewTest, ChartFollowsTheThreeSelections) {
   FixPeriodYears(image, 2026);
   work.ReplaceImage(image, QString());
   TDataLogForm &v = DataLog();
-  const DataLogPeriods p = ScanDataLogPeriods(work.Image);
+  const DataLogPeriods p = ScanDataLogPeriods(work.Image());
   EXPECT_FALSE(v.Chart->EmptyStateShown());
   EXPECT_EQ(v.Chart->Categories().size(), 24);
   EXPECT_EQ(v.Chart->Categories().first(), "Mar 24");
   EXPECT_EQ(v.Chart->Categories().last(), "Feb 26");
-  EXPECT_EQ(v.Chart->Months()[3].TotalWashes(), MonthlySums(work.Image, p, 3, 3, 0)[0].TotalWashes());
+  EXPECT_EQ(v.Chart->Months()[3].TotalWashes(), MonthlySums(work.Image(), p, 3, 3, 0)[0].TotalWashes());
   EXPECT_EQ(v.Chart->WashChartView->chart()->series().size(), 1);      // stacked by program
   EXPECT_EQ(v.Chart->PumpChartView->chart()->series().size(), 5);      // one line per pump
 
@@ -221,7 +221,7 @@ TEST_F(LogViewTest, ChartFollowsTheThreeSelections) {
   v.ToComboBox->setCurrentIndex(13);
   EXPECT_EQ(v.Chart->Categories(), (QStringList{"Mar 25", "Apr 25"}));
   v.MachineNoComboBox->setCurrentIndex(3);
-  EXPECT_EQ(v.Chart->Months()[1].washes, MonthlySums(work.Image, p, 13, 13, 3)[0].washes);
+  EXPECT_EQ(v.Chart->Months()[1].washes, MonthlySums(work.Image(), p, 13, 13, 3)[0].washes);
   EXPECT_GT(v.Chart->Months()[1].TotalWashes(), 0);
   v.MachineNoComboBox->setCurrentIndex(8);  // an idle machine: zero, but months shown
   EXPECT_EQ(v.Chart->Months()[0].TotalWashes(), 0);
@@ -239,7 +239,7 @@ TEST_F(LogViewTest, DeletionHandshakeWithTheSimulator) {
   MainUnit::FillDefaultMemory(image, QDate::currentDate());
   FixPeriodYears(image, QDate::currentDate().year());
   work.ReplaceImage(image, QString());
-  work.SetAccessLevel(AccessSuperUser, "Super");
+  work.SetAccessLevel(LevelSuperUser, "Super");
   TDataLogForm &v = DataLog();
   v.KeySource = [] { return 0x00C0FFEEu; };
   ASSERT_TRUE(v.ClearDataLogBtn->isVisible());
@@ -263,7 +263,7 @@ TEST_F(LogViewTest, DeletionHandshakeWithTheSimulator) {
   EXPECT_EQ(device.written, EncodeFrame(DeleteDataLogPayload(0xFFEE)) +
                                 EncodeFrame(DeleteDataLogPayload(0xFFEE ^ 0xAA55)));
   EXPECT_EQ(v.ResponseTimer->interval(), 25000);
-  EXPECT_FALSE(ScanDataLogPeriods(work.Image).Empty()) << "nothing deleted locally before the end";
+  EXPECT_FALSE(ScanDataLogPeriods(work.Image()).Empty()) << "nothing deleted locally before the end";
 
   device.Run(3000);
   QList<int> steps;
@@ -272,7 +272,7 @@ TEST_F(LogViewTest, DeletionHandshakeWithTheSimulator) {
   EXPECT_EQ(v.WaitForm->BitBtn->text(), "OK");
   EXPECT_FALSE(v.ResponseTimer->isActive());
   EXPECT_TRUE(ScanDataLogPeriods(unit.Memory).Empty()) << "the controller took the second key";
-  EXPECT_TRUE(ScanDataLogPeriods(work.Image).Empty());
+  EXPECT_TRUE(ScanDataLogPeriods(work.Image()).Empty());
   EXPECT_EQ(Items(v.FromComboBox), QStringList{"--Empty--"});
   EXPECT_EQ(v.TotalWashCount->text(), "-");
   v.WaitForm->BitBtn->click();
@@ -285,7 +285,7 @@ TEST_F(LogViewTest, DeletionTimeOutsLeaveTheLocalLogUntouched) {
   ControllerImage image;
   MainUnit::FillDefaultMemory(image, QDate::currentDate());
   work.ReplaceImage(image, QString());
-  work.SetAccessLevel(AccessMaker, "Kestrel");
+  work.SetAccessLevel(LevelMaker, "Kestrel");
   TDataLogForm &v = DataLog();
   const QStringList before = Items(v.FromComboBox);
 
@@ -301,7 +301,7 @@ TEST_F(LogViewTest, DeletionTimeOutsLeaveTheLocalLogUntouched) {
   EXPECT_EQ(prompter.shown[1].icon, Prompter::Icon::Error);
   EXPECT_EQ(prompter.shown[1].buttons, Prompter::Ok);
   EXPECT_EQ(link.PortUsers(), 0);
-  EXPECT_TRUE(work.Image == image);
+  EXPECT_TRUE(work.Image() == image);
   EXPECT_EQ(Items(v.FromComboBox), before);
 
   // Acknowledged, then the progress frames are lost.
@@ -313,7 +313,7 @@ TEST_F(LogViewTest, DeletionTimeOutsLeaveTheLocalLogUntouched) {
   device.Run(3000);
   v.ResponseTimerTimer();
   EXPECT_EQ(prompter.Texts().last(), "No response from KT750 controller.");
-  EXPECT_TRUE(work.Image == image);
+  EXPECT_TRUE(work.Image() == image);
   EXPECT_EQ(link.PortUsers(), 0);
 
   device.cut = false;
@@ -342,13 +342,13 @@ TEST_F(LogViewTest, ClearButtonsFollowTheAccessLevel) {
   errorLog = std::make_unique<TErrorLogForm>(work);
   errorLog->show();
   struct Case {
-    int level;
+    AccessLevelValue level;
     bool dataLog;
     bool errorLog;
   };
-  const Case cases[] = {{AccessService, false, true}, {AccessSuperUser, true, true}, {AccessMaker, true, true},
-                        {AccessNone, false, false},   {AccessPasswordGenerator, false, false},
-                        {AccessSuperUser, true, true}};
+  const Case cases[] = {{LevelService, false, true}, {LevelSuperUser, true, true}, {LevelMaker, true, true},
+                        {LevelNone, false, false},   {LevelGenerator, false, false},
+                        {LevelSuperUser, true, true}};
   EXPECT_FALSE(dataLog->ClearDataLogBtn->isVisible()) << "no login yet";
   EXPECT_FALSE(errorLog->ClearErrorLogBtn->isVisible());
   for (const Case &c : cases) {
@@ -365,12 +365,12 @@ TEST_F(LogViewTest, ClearButtonsFollowTheAccessLevel) {
 TEST_F(LogViewTest, ExportOfTheSelectedMonths) {
   QTemporaryDir dir;
   FourMonths();
-  Counter(work.Image, 21, 1, 1, 6, 1500);
+  Counter(work.EditImage(), 21, 1, 1, 6, 1500);
   TDataLogForm &v = DataLog();
   v.Today = [] { return QDate(2026, 12, 7); };
   v.FromComboBox->setCurrentIndex(1);
   v.ToComboBox->setCurrentIndex(2);
-  work.LastDataLogExport = dir.filePath("old/last.txt");
+  work.SetLastDataLogExport(dir.filePath("old/last.txt"));
   const QString path = dir.filePath("log.txt");
   prompter.AnswerFile(path);
   v.ExportBtn->click();
@@ -390,11 +390,11 @@ TEST_F(LogViewTest, ExportOfTheSelectedMonths) {
   range.fromText = "Dec - 2025";
   range.toText = "Jan - 2026";
   const QByteArray written = f.readAll();
-  EXPECT_EQ(written, DataLogExport(work.Image, range, QDate(2026, 12, 7),
+  EXPECT_EQ(written, DataLogExport(work.Image(), range, QDate(2026, 12, 7),
                                    {QByteArray("Hvid"), "Blege", "Skylle", "Kul\xF8r", "Uld"}));
   EXPECT_TRUE(written.contains("           Kul\xF8r;"));
   EXPECT_TRUE(written.contains("            Hvid;   1,500;"));
-  EXPECT_EQ(work.LastDataLogExport, path);
+  EXPECT_EQ(work.LastDataLogExport(), path);
 
   // A file that cannot be written is reported; nothing is left behind.
   const QString bad = dir.filePath("missing/dir/log.txt");
@@ -403,7 +403,7 @@ TEST_F(LogViewTest, ExportOfTheSelectedMonths) {
   ASSERT_EQ(prompter.shown.size(), 1u);
   EXPECT_TRUE(prompter.shown[0].text.contains("missing/dir/log.txt"));
   EXPECT_FALSE(QFile::exists(bad));
-  EXPECT_EQ(work.LastDataLogExport, path);
+  EXPECT_EQ(work.LastDataLogExport(), path);
 
   // A cancelled dialog and an inverted range stay silent.
   v.ExportBtn->click();
@@ -419,14 +419,14 @@ TEST_F(LogViewTest, ErrorLogListingsUpdateAndClearing) {
   image.SetByte(Region::kHardwareVersion, 1);
   image.SetByte(Region::kErrorLogRegion + 4, 0x80);  // code 4 on hardware 1
   work.ReplaceImage(image, QString());
-  work.SetAccessLevel(AccessService, "Service");
+  work.SetAccessLevel(LevelService, "Service");
   errorLog = std::make_unique<TErrorLogForm>(work);
   TErrorLogForm &v = *errorLog;
   EXPECT_EQ(v.Memo->toPlainText(), "Number of errors:  0.");
   v.show();
-  EXPECT_EQ(v.Memo->toPlainText(), ErrorLogListing(work.Image).join('\n'));
+  EXPECT_EQ(v.Memo->toPlainText(), ErrorLogListing(work.Image()).join('\n'));
   v.CurrentErrorStateBtn->setChecked(true);
-  EXPECT_EQ(v.Memo->toPlainText(), CurrentErrorState(work.Image).join('\n'));
+  EXPECT_EQ(v.Memo->toPlainText(), CurrentErrorState(work.Image()).join('\n'));
   EXPECT_TRUE(v.Memo->toPlainText().contains("Code= 4  Driver status, Machine 2 valve."));
   v.ErrorLogBtn->setChecked(true);
 
@@ -434,8 +434,8 @@ TEST_F(LogViewTest, ErrorLogListingsUpdateAndClearing) {
   int reads = 0;
   v.ReadErrorLog = [&] {
     ++reads;
-    work.Image.SetByte(Region::kErrorLogRegion + 8, 1);
-    emit work.RegionStored(Region::kErrorLogRegion, Region::kErrorLogSize);
+    const std::uint8_t one = 1;
+    work.StoreRegion(Region::kErrorLogRegion + 8, &one, 1);
   };
   v.UpdateBtn->click();
   EXPECT_EQ(reads, 1);
@@ -449,7 +449,7 @@ TEST_F(LogViewTest, ErrorLogListingsUpdateAndClearing) {
   device.Run(1);
   EXPECT_FALSE(v.ResponseTimer->isActive());
   EXPECT_EQ(v.Memo->toPlainText(), "Number of errors:  0.");
-  for (int i = 0; i < Region::kErrorLogSize; ++i) ASSERT_EQ(work.Image.Byte(Region::kErrorLogRegion + i), 0) << i;
+  for (int i = 0; i < Region::kErrorLogSize; ++i) ASSERT_EQ(work.Image().Byte(Region::kErrorLogRegion + i), 0) << i;
   EXPECT_EQ(unit.Memory.Byte(Region::kErrorLogRegion + 8), 0);
   EXPECT_EQ(link.PortUsers(), PortUserErrorLog) << "kept until the view closes";
   EXPECT_TRUE(prompter.shown.empty());
@@ -462,7 +462,7 @@ TEST_F(LogViewTest, ErrorLogListingsUpdateAndClearing) {
   v.ResponseTimerTimer();
   EXPECT_EQ(prompter.Texts(), QStringList{"No response from KT750 controller."});
   EXPECT_EQ(link.PortUsers(), 0);
-  EXPECT_TRUE(work.Image == image);
+  EXPECT_TRUE(work.Image() == image);
   EXPECT_TRUE(v.Memo->toPlainText().startsWith("Total number of errors:  36."));
 
   // Esc closes the view, which releases the port.
@@ -499,7 +499,7 @@ TEST(LogMenuItems, DataLogErrorLogAndExportFromTheMainWindow) {
   EXPECT_FALSE(dataLog->isVisible());
 
   // File > Export: the report of the image, today's date, CurrentFile's directory.
-  main.Work().CurrentFile = dir.filePath("plant.kt7");
+  main.Work().SetCurrentFile(dir.filePath("plant.kt7"));
   const QString out = dir.filePath("setup.txt");
   prompter.AnswerFile(out);
   main.Action("ExportBtn")->trigger();
@@ -512,9 +512,9 @@ TEST(LogMenuItems, DataLogErrorLogAndExportFromTheMainWindow) {
                                                      today.day())));
   QFile f(out);
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-  EXPECT_EQ(f.readAll(), ConfigurationExport(main.Work().Image, today));
-  EXPECT_FALSE(main.Work().Modified);
-  EXPECT_EQ(main.Work().CurrentFile, dir.filePath("plant.kt7"));
+  EXPECT_EQ(f.readAll(), ConfigurationExport(main.Work().Image(), today));
+  EXPECT_FALSE(main.Work().Modified());
+  EXPECT_EQ(main.Work().CurrentFile(), dir.filePath("plant.kt7"));
 
   prompter.AnswerFile(dir.filePath("no/such/dir/setup.txt"));
   main.Action("ExportBtn")->trigger();
@@ -553,7 +553,7 @@ TEST(LogMenuItems, UpdateReadsTheErrorLogFromTheSimulator) {
   EXPECT_EQ(dialog.ProgressLabel->text(), "Completed with success.");
   EXPECT_TRUE(std::equal(unit.Memory.data() + Region::kErrorLogRegion,
                          unit.Memory.data() + Region::kErrorLogRegion + Region::kErrorLogSize,
-                         main.Work().Image.data() + Region::kErrorLogRegion));
+                         main.Work().Image().data() + Region::kErrorLogRegion));
   EXPECT_EQ(view->Memo->toPlainText(), ErrorLogListing(unit.Memory).join('\n'));
   EXPECT_TRUE(view->Memo->toPlainText().startsWith("Total number of errors:  36."));
   QFile::remove(main.Link()->ReadWriteForm().LogFilePath);

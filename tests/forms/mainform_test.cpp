@@ -68,7 +68,7 @@ TEST_F(MainFormTest, FirstActivationMakesANewImageAndRestoresSettings) {
   WriteIni("LastFile", "/x/y.kt7");
   auto form = Started();
   EXPECT_EQ(form->windowTitle(), "Nordvask - New");
-  EXPECT_EQ(form->Work().Image, NewImageBytes());
+  EXPECT_EQ(form->Work().Image(), NewImageBytes());
   // 900 + the window's width > 1600: centred (the rule's own cases are in
   // the settings unit test).
   ASSERT_GT(900 + form->width(), 1600);
@@ -77,13 +77,13 @@ TEST_F(MainFormTest, FirstActivationMakesANewImageAndRestoresSettings) {
   EXPECT_EQ(form->ComPort(), "COM3");
   EXPECT_TRUE(form->Action("COM3Btn")->isChecked());
   EXPECT_FALSE(form->Action("COM1Btn")->isChecked());
-  EXPECT_EQ(form->Work().LoginUserName, "Per");
-  EXPECT_EQ(form->Work().CurrentFile, "/x/y.kt7");
+  EXPECT_EQ(form->Work().LoginUserName(), "Per");
+  EXPECT_EQ(form->Work().CurrentFile(), "/x/y.kt7");
   EXPECT_TRUE(prompter.shown.empty());
   // Later activations do nothing.
   form->MarkModified();
   form->FirstActivation(QSize(1600, 1000));
-  EXPECT_TRUE(form->Work().Modified);
+  EXPECT_TRUE(form->Work().Modified());
 }
 
 TEST_F(MainFormTest, LowerCaseComPortAndSmallScreen) {
@@ -108,15 +108,16 @@ TEST_F(MainFormTest, PortItemCaptionWithoutAccelerator) {
 
 TEST_F(MainFormTest, ModifiedMarkIsAddedOnceAndNotWhileStoring) {
   auto form = Started();
-  form->Work().Storing = true;
-  form->MarkModified();
-  EXPECT_EQ(form->windowTitle(), "Nordvask - New");
-  EXPECT_FALSE(form->Work().Modified);
-  form->Work().Storing = false;
+  {
+    Workspace::StoringScope storing(form->Work());
+    form->MarkModified();
+    EXPECT_EQ(form->windowTitle(), "Nordvask - New");
+    EXPECT_FALSE(form->Work().Modified());
+  }
   form->MarkModified();
   form->MarkModified();
   EXPECT_EQ(form->windowTitle(), "Nordvask - New*");
-  EXPECT_TRUE(form->Work().Modified);
+  EXPECT_TRUE(form->Work().Modified());
 }
 
 TEST_F(MainFormTest, LoadTakesAFileAfterTheChecks) {
@@ -139,15 +140,15 @@ TEST_F(MainFormTest, LoadTakesAFileAfterTheChecks) {
   EXPECT_EQ(prompter.shown[49].icon, Prompter::Icon::Warning);
   // Enter held through the messages would have pressed Abort at the first.
   for (const ScriptedPrompter::Shown &s : prompter.shown) EXPECT_EQ(s.defaultButton, Prompter::Abort) << s.text.toStdString();
-  EXPECT_EQ(form->Work().Image, headerOnly);
+  EXPECT_EQ(form->Work().Image(), headerOnly);
   EXPECT_EQ(form->windowTitle(), "Nordvask - zero.kt7");
-  EXPECT_EQ(form->Work().CurrentFile, path);
+  EXPECT_EQ(form->Work().CurrentFile(), path);
 }
 
 TEST_F(MainFormTest, LoadThatIsAbortedOrFailsKeepsTheImage) {
   auto form = Started();
-  MachineRecord(form->Work().Image, 1).SetFlushTime(42);  // what the user sees now
-  const ControllerImage shown = form->Work().Image;
+  MachineRecord(form->Work().EditImage(), 1).SetFlushTime(42);  // what the user sees now
+  const ControllerImage shown = form->Work().Image();
   const QString title = form->windowTitle();
 
   ControllerImage headerOnly;
@@ -172,9 +173,9 @@ TEST_F(MainFormTest, LoadThatIsAbortedOrFailsKeepsTheImage) {
     prompter.AnswerFile(c.path);
     prompter.Answer(Prompter::Abort);
     form->LoadBtnClick();
-    EXPECT_EQ(form->Work().Image, shown) << c.name;
+    EXPECT_EQ(form->Work().Image(), shown) << c.name;
     EXPECT_EQ(form->windowTitle(), title) << c.name;
-    EXPECT_EQ(form->Work().CurrentFile, QString()) << c.name;
+    EXPECT_EQ(form->Work().CurrentFile(), QString()) << c.name;
     if (QString(c.name) == "missing") {
       ASSERT_EQ(prompter.shown.size(), 1u);
       EXPECT_TRUE(prompter.shown[0].text.contains("missing.kt7"));
@@ -199,13 +200,13 @@ TEST_F(MainFormTest, LoadAcceptsALongerFileAndAsksAboutUnsavedData) {
   EXPECT_EQ(prompter.Texts(), QStringList{"The program contains unsaved data!"});
   EXPECT_EQ(prompter.shown[0].defaultButton, Prompter::Abort);  // Enter keeps the edits
   EXPECT_TRUE(prompter.openDialogs.empty());
-  EXPECT_TRUE(form->Work().Modified);
+  EXPECT_TRUE(form->Work().Modified());
   // Ignore goes on.
   prompter.Answer(Prompter::Ignore);
   prompter.AnswerFile(path);
   form->LoadBtnClick();
-  EXPECT_EQ(form->Work().Image, image);
-  EXPECT_FALSE(form->Work().Modified);
+  EXPECT_EQ(form->Work().Image(), image);
+  EXPECT_FALSE(form->Work().Modified());
   EXPECT_EQ(form->windowTitle(), "Nordvask - long.kt7");
 }
 
@@ -221,18 +222,18 @@ TEST_F(MainFormTest, SaveWritesTheImageAndReportsFailures) {
   EXPECT_TRUE(prompter.saveDialogs[0].confirmOverwrite);
   QFile f(path);
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-  EXPECT_EQ(f.readAll(), Bytes(form->Work().Image));
-  EXPECT_FALSE(form->Work().Modified);
+  EXPECT_EQ(f.readAll(), Bytes(form->Work().Image()));
+  EXPECT_FALSE(form->Work().Modified());
   EXPECT_EQ(form->windowTitle(), "Nordvask - saved.kt7");
-  EXPECT_EQ(form->Work().CurrentFile, path);
+  EXPECT_EQ(form->Work().CurrentFile(), path);
 
   form->MarkModified();
   prompter.AnswerFile(dir_.filePath("no/such/dir/x.kt7"));
   EXPECT_FALSE(form->SaveBtnClick());
   ASSERT_EQ(prompter.shown.size(), 1u);
   EXPECT_EQ(prompter.shown[0].icon, Prompter::Icon::Error);
-  EXPECT_TRUE(form->Work().Modified);
-  EXPECT_EQ(form->Work().CurrentFile, path);
+  EXPECT_TRUE(form->Work().Modified());
+  EXPECT_EQ(form->Work().CurrentFile(), path);
   EXPECT_EQ(form->windowTitle(), "Nordvask - saved.kt7*");
 }
 
@@ -331,7 +332,7 @@ TEST_F(MainFormTest, FunctionKeysPassTheAccessCheckOfTheirItems) {
       {"super user", LevelSuperUser}, {"maker", LevelMaker},
   };
   for (const Level &l : levels) {
-    if (l.level >= 0) form->Work().SetAccessLevel(l.level, "Jensen");
+    if (l.level >= 0) form->Work().SetAccessLevel(AccessLevelValue(l.level), "Jensen");
     for (const Key &k : keys) {
       SCOPED_TRACE(std::string(l.name) + " " + k.item);
       const bool refused = l.level == LevelNone && isWrite(k.item);
@@ -358,9 +359,9 @@ TEST_F(MainFormTest, ShowAloneFillsTheWindow) {
   TMainForm form(&prompter);
   form.show();  // no event loop, no activation
   EXPECT_EQ(form.windowTitle(), "Nordvask - New");
-  EXPECT_EQ(form.Work().Image, NewImageBytes());
-  EXPECT_EQ(form.Work().SelectedMachine, 1);
-  EXPECT_EQ(form.Work().SelectedProgram, 1);
+  EXPECT_EQ(form.Work().Image(), NewImageBytes());
+  EXPECT_EQ(form.Work().SelectedMachine(), 1);
+  EXPECT_EQ(form.Work().SelectedProgram(), 1);
   EXPECT_FALSE(form.findChild<QLabel *>("TriggerLockName1")->text().isEmpty());
   EXPECT_TRUE(prompter.shown.empty());
 }

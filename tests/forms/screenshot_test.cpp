@@ -43,7 +43,7 @@ TEST(MainWindowLayout, EveryPageShowsItsCaptionsUnclipped) {
   TMainForm form(&prompter);
   form.FirstActivation(QSize(1366, 768));  // so that showing it keeps this image
   // A machine with long names, inputs, steps and a change stamp.
-  MachineRecord r(form.Work().Image, 1);
+  MachineRecord r(form.Work().EditImage(), 1);
   r.SetInputName(1, "WWWWWWWWWWWWWWWW");  // 16 of the widest letter
   r.SetInputName(2, "Klarvask(K) Lang");
   r.SetInputName(4, "Hovedvask ekstra");
@@ -109,7 +109,7 @@ void ReadFromSimulator(TMainForm &form) {
   MainUnit::FillDefaultMemory(image, today);
   FixPeriodYears(image, today.year());
   form.Work().ReplaceImage(image, QString());
-  form.Work().SetAccessLevel(AccessSuperUser, "Service");
+  form.Work().SetAccessLevel(LevelSuperUser, "Service");
 }
 
 // The same for a window the test has shown and laid out itself.
@@ -247,7 +247,7 @@ TEST(ToolWindowLayout, CompareWindow) {
   ReadFromSimulator(form);
   // A file that differs from the controller's image in every kind of way:
   // header, pump names, alarms, SMS texts, machines, steps, logs, loose bytes.
-  ControllerImage other = form.Work().Image;
+  ControllerImage other = form.Work().Image();
   other.SetText(Region::kSerialNumber, Region::kSerialNumberWidth, "K750420", 7);
   other.SetText(Region::kPumpNameBlock + 40, 20, "Hovedvask Sæbe 3", 16);
   other.SetByte(Region::kSystemSetupBlock + 21, 0x3F);
@@ -260,7 +260,7 @@ TEST(ToolWindowLayout, CompareWindow) {
   other.SetByte(Region::kReserved1280 + 5, 0x42);
   auto *compare = form.findChild<TCompareForm *>("CompareForm");
   ASSERT_NE(compare, nullptr);
-  compare->ShowDifferences(CompareImages(form.Work().Image, other), "Laundry plant 2026-12-07.kt7");
+  compare->ShowDifferences(CompareImages(form.Work().Image(), other), "Laundry plant 2026-12-07.kt7");
   ASSERT_GT(compare->ShownRows(), 10);
   {
     SCOPED_TRACE("compare with file");

@@ -61,7 +61,7 @@ class SystemFormTest : public ::testing::Test {
     else QTest::keyClicks(e, keys);
     Focus(e, false);
   }
-  int Byte(int blockOffset) { return main.Work().Image.Byte(Region::kSystemSetupBlock + blockOffset); }
+  int Byte(int blockOffset) { return main.Work().Image().Byte(Region::kSystemSetupBlock + blockOffset); }
 
   ScriptedPrompter prompter;
   TMainForm main{&prompter};
@@ -97,10 +97,10 @@ TEST_F(SystemFormTest, ShowsTheImageFormattedAndStoresItBack) {
   prompter.shown.clear();
   // A freshly replaced image is shown without a change mark.
   EXPECT_EQ(main.windowTitle(), "Nordvask - New");
-  EXPECT_FALSE(main.Work().Modified);
+  EXPECT_FALSE(main.Work().Modified());
 
   // Values a file may hold beyond what the fields take from the keyboard.
-  ControllerImage &image = main.Work().Image;
+  ControllerImage &image = main.Work().EditImage();
   const int B = Region::kSystemSetupBlock;
   image.SetByte(B + SystemSetup::kIntermediateFlushTime, 250);
   image.SetByte(B + SystemSetup::kStartDelayTime + 1, 123);
@@ -136,18 +136,18 @@ TEST_F(SystemFormTest, ShowsTheImageFormattedAndStoresItBack) {
   EXPECT_EQ(image.Text(Region::kPumpNameBlock + 20, 20), "Nineteen charact");  // at most 16 stored
   EXPECT_TRUE(image.BlockValid(B, Region::kSystemSetupBlockSize));
   EXPECT_TRUE(image.BlockValid(Region::kPumpNameBlock, Region::kPumpNameBlockSize));
-  EXPECT_FALSE(main.Work().Modified);  // storing marks nothing
+  EXPECT_FALSE(main.Work().Modified());  // storing marks nothing
 }
 
 TEST_F(SystemFormTest, ChangesAreMarkedExceptTheFlowMeterCount) {
-  main.Work().LoginUserName = "Eva";
+  main.Work().SetLoginUserName("Eva");
   Type("FlowMeterCount", "7");
   EXPECT_EQ(Text("FlowMeterCount"), "  7");
-  EXPECT_FALSE(main.Work().Modified);
+  EXPECT_FALSE(main.Work().Modified());
   EXPECT_EQ(main.windowTitle(), "Nordvask - New");
 
   Type("PumpName2", "Klor");
-  EXPECT_TRUE(main.Work().Modified);
+  EXPECT_TRUE(main.Work().Modified());
   EXPECT_EQ(main.windowTitle(), "Nordvask - New*");
   // The change marking stamps the shown machine.
   EXPECT_EQ(main.findChild<QLabel *>("ProgramUserName")->text(), "Eva");
@@ -160,14 +160,15 @@ TEST_F(SystemFormTest, ChangesAreMarkedExceptTheFlowMeterCount) {
            [&] { W<QRadioButton>("PumpSkylle1")->click(); }}) {
     main.Work().SetModified(false);
     change();
-    EXPECT_TRUE(main.Work().Modified);
+    EXPECT_TRUE(main.Work().Modified());
   }
   // Nothing is reported while the workspace stores.
   main.Work().SetModified(false);
-  main.Work().Storing = true;
-  W<QCheckBox>("FuseErrorLog")->click();
-  main.Work().Storing = false;
-  EXPECT_FALSE(main.Work().Modified);
+  {
+    Workspace::StoringScope storing(main.Work());
+    W<QCheckBox>("FuseErrorLog")->click();
+  }
+  EXPECT_FALSE(main.Work().Modified());
 
   // Closing stores the controls and shows what the image now holds.
   W("PumpMaxTime2")->setText("300");
@@ -180,8 +181,8 @@ TEST_F(SystemFormTest, ChangesAreMarkedExceptTheFlowMeterCount) {
   EXPECT_EQ(Text("PumpMaxTime2"), "250");
   EXPECT_EQ(Text("StartDelayTime3"), "1,0");
   EXPECT_EQ(Byte(SystemSetup::kSkyllePump), 1);
-  EXPECT_EQ(PumpName(main.Work().Image, 2), "Klor");
-  EXPECT_FALSE(main.Work().Modified);
+  EXPECT_EQ(PumpName(main.Work().Image(), 2), "Klor");
+  EXPECT_FALSE(main.Work().Modified());
 }
 
 TEST_F(SystemFormTest, EscapeClosesFromAnyControl) {
@@ -189,7 +190,7 @@ TEST_F(SystemFormTest, EscapeClosesFromAnyControl) {
   W("SMSText21")->setText("Tank empty");
   QTest::keyClick(W("SMSText21"), Qt::Key_Escape);
   EXPECT_FALSE(form().isVisible());
-  EXPECT_EQ(main.Work().Image.Text(Region::SmsBlockOffset(2) + 16, 52), "Tank empty");
+  EXPECT_EQ(main.Work().Image().Text(Region::SmsBlockOffset(2) + 16, 52), "Tank empty");
 }
 
 TEST_F(SystemFormTest, TimeBasedDispenserRule) {
@@ -199,7 +200,7 @@ TEST_F(SystemFormTest, TimeBasedDispenserRule) {
   for (int p = 1; p <= 5; ++p) EXPECT_FALSE(enabled(QString("VolumeReduction%1").arg(p)));
   for (const char *name : {"ReductionLabel1", "ReductionLabel2", "FlowControlTimeLimit", "FlowControlTimeLimitLbl"})
     EXPECT_FALSE(enabled(name)) << name;
-  EXPECT_TRUE(main.Work().Modified);
+  EXPECT_TRUE(main.Work().Modified());
   box(4)->click();
   for (const char *name : {"ReductionLabel1", "ReductionLabel2", "FlowControlTimeLimit", "FlowControlTimeLimitLbl"})
     EXPECT_TRUE(enabled(name)) << name;
@@ -207,14 +208,14 @@ TEST_F(SystemFormTest, TimeBasedDispenserRule) {
   // The rule follows a shown image as well.
   main.StoreEditors();
   EXPECT_EQ(Byte(SystemSetup::kTimeBasedDispenderMask), 0x17);
-  main.Work().Image.SetByte(Region::kSystemSetupBlock + SystemSetup::kTimeBasedDispenderMask, 0x1F);
+  main.Work().EditImage().SetByte(Region::kSystemSetupBlock + SystemSetup::kTimeBasedDispenderMask, 0x1F);
   main.ImageReplaced(QString());
   EXPECT_FALSE(enabled("FlowControlTimeLimit"));
   EXPECT_FALSE(enabled("VolumeReduction4"));
 }
 
 TEST_F(SystemFormTest, RenamedPumpReachesEveryStepPumpBoxKeepingItsSelection) {
-  MachineRecord r(main.Work().Image, 1);
+  MachineRecord r(main.Work().EditImage(), 1);
   for (int s = 1; s <= 8; ++s) {
     ProgramStep step;
     step.pump = s % 6;
@@ -301,7 +302,7 @@ TEST_F(SystemFormTest, EnterTrimsExitFormats) {
 
 TEST_F(SystemFormTest, MieleChecksumFailureAsksAndAbortKeepsTheTexts) {
   W("MieleKey1Header")->setText("Shown before");
-  ControllerImage &image = main.Work().Image;
+  ControllerImage &image = main.Work().EditImage();
   image.SetText(Region::kMieleTextBlock, 18, "Stored", 16);  // not resealed
   prompter.Answer(Prompter::Abort);
   main.ImageReplaced(QString());

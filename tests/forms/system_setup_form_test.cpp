@@ -81,8 +81,8 @@ class SystemSetupFormTest : public ::testing::Test {
 
 TEST_F(SystemSetupFormTest, SystemResetSetsTheClockDeletesTheLogAndWritesTheNewSetup) {
   // Activation shows the image's identity.
-  EXPECT_EQ(form->SerialEdit->text(), main.Work().Image.Text(Region::kSerialNumber, 8));
-  main.Work().Image.SetByte(Region::kSoftwareMajor, 9);  // gone after the reset
+  EXPECT_EQ(form->SerialEdit->text(), main.Work().Image().Text(Region::kSerialNumber, 8));
+  main.Work().EditImage().SetByte(Region::kSoftwareMajor, 9);  // gone after the reset
   Identity("1234567", "2026", "52");
   form->SystemResetBtn->click();
   EXPECT_EQ(form->SystemDateEdit->text(), "12-12-2026");
@@ -108,7 +108,7 @@ TEST_F(SystemSetupFormTest, SystemResetSetsTheClockDeletesTheLogAndWritesTheNewS
   EXPECT_EQ(commands.last(), "05");
 
   // The new image carries the identity; the controller has it too.
-  const ControllerImage &image = main.Work().Image;
+  const ControllerImage &image = main.Work().Image();
   const QByteArray identity = QByteArray::fromHex("31323334353637" "00" "ea07" "34");
   for (int i = 0; i < identity.size(); ++i) {
     EXPECT_EQ(image.Byte(0x000C + i), std::uint8_t(identity[i])) << i;
@@ -127,11 +127,11 @@ TEST_F(SystemSetupFormTest, SystemResetSetsTheClockDeletesTheLogAndWritesTheNewS
   EXPECT_EQ(form->ResponseTimer->interval(), 1000);
   EXPECT_TRUE(form->ResponseTimer->isActive());
   ASSERT_TRUE(WaitUntil([this] { return writes == 2; }, 10000));
-  for (int i = 0; i < 8; ++i) EXPECT_EQ(main.Work().Image.Byte(0x000C + i), 0) << i;
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(main.Work().Image().Byte(0x000C + i), 0) << i;
 }
 
 TEST_F(SystemSetupFormTest, BadIdentityOrKeptChangesStopBeforeAnythingIsReset) {
-  const ControllerImage before = main.Work().Image;
+  const ControllerImage before = main.Work().Image();
   Identity("1234567", "20x6", "52");
   form->SystemResetBtn->click();
   EXPECT_EQ(prompter.Texts(), QStringList{"'20x6' is not a valid integer value"});
@@ -141,7 +141,7 @@ TEST_F(SystemSetupFormTest, BadIdentityOrKeptChangesStopBeforeAnythingIsReset) {
   QApplication::processEvents();
   EXPECT_TRUE(commands.isEmpty());
   EXPECT_FALSE(link().PortUsers() & PortUserSystemSetup);
-  EXPECT_TRUE(main.Work().Image == before);
+  EXPECT_TRUE(main.Work().Image() == before);
 
   // Unsaved changes kept: the clock is set, nothing is deleted or written,
   // and the port stays claimed until the window closes.
@@ -153,7 +153,7 @@ TEST_F(SystemSetupFormTest, BadIdentityOrKeptChangesStopBeforeAnythingIsReset) {
   EXPECT_EQ(prompter.Texts().last(), "The program contains unsaved data!");
   QApplication::processEvents();
   EXPECT_EQ(commands.size(), 1);
-  EXPECT_TRUE(main.Work().Image == before);
+  EXPECT_TRUE(main.Work().Image() == before);
   EXPECT_TRUE(link().PortUsers() & PortUserSystemSetup);
   form->CloseBtn->click();
   EXPECT_FALSE(link().PortUsers() & PortUserSystemSetup);
@@ -173,7 +173,7 @@ TEST_F(SystemSetupFormTest, EachMissingAnswerEndsWithTheMessageAndReleasesThePor
   Identity("7654321", "2025", "3");
   form->SystemResetBtn->click();
   expectFailure("clock");
-  EXPECT_EQ(main.Work().Image.Text(Region::kSerialNumber, 8) == "7654321", false);
+  EXPECT_EQ(main.Work().Image().Text(Region::kSerialNumber, 8) == "7654321", false);
 
   form->SystemResetBtn->click();
   form->HandleAck();  // the clock
@@ -181,7 +181,7 @@ TEST_F(SystemSetupFormTest, EachMissingAnswerEndsWithTheMessageAndReleasesThePor
   EXPECT_TRUE(form->WaitForm->isVisible());
   EXPECT_EQ(form->WaitForm->Label1->text(), "Deleting Data log.");
   EXPECT_EQ(form->ResponseTimer->interval(), 1000);
-  EXPECT_EQ(main.Work().Image.Text(Region::kSerialNumber, 8), "7654321");  // reset by then
+  EXPECT_EQ(main.Work().Image().Text(Region::kSerialNumber, 8), "7654321");  // reset by then
   expectFailure("first delete command");
 
   form->SystemResetBtn->click();

@@ -1,22 +1,24 @@
 #include "tool/app/Workspace.h"
 
 #include <QGuiApplication>
+#include <algorithm>
 #include <QScreen>
 #include <QWidget>
 
 #include "check/ImageCheck.h"
+#include "link/SerialLink.h"
 
 Workspace::Workspace(Prompter &prompter, QObject *parent)
     : QObject(parent), prompter_(prompter), pumpNames_(5) {}
 
 void Workspace::MarkModified() {
-  if (Storing || Modified) return;
+  if (storing_ || modified_) return;
   SetModified(true);
 }
 
 void Workspace::SetModified(bool modified) {
-  if (Modified == modified) return;
-  Modified = modified;
+  if (modified_ == modified) return;
+  modified_ = modified;
   emit ModifiedChanged(modified);
 }
 
@@ -33,15 +35,18 @@ bool Workspace::CheckEditors() {
 }
 
 void Workspace::StoreEditors() {
-  const bool was = Storing;
-  Storing = true;
+  StoringScope storing(*this);
   for (WorkspaceEditor *e : editors_) e->Store();
-  Storing = was;
 }
 
 void Workspace::ReplaceImage(const ControllerImage &image, const QString &fileName) {
-  Image = image;
+  image_ = image;
   NotifyImageReplaced(fileName);
+}
+
+void Workspace::StoreRegion(int start, const std::uint8_t *bytes, int length) {
+  for (int i = 0; i < length; ++i) image_.SetByte(start + i, bytes[i]);
+  emit RegionStored(start, length);
 }
 
 void Workspace::NotifyImageReplaced(const QString &fileName) {
@@ -50,15 +55,15 @@ void Workspace::NotifyImageReplaced(const QString &fileName) {
 }
 
 bool Workspace::NewImage() {
-  if (Modified && prompter_.WarningBox("The program contains unsaved data!")) return false;
-  SelectedMachine = 0;
-  SelectedProgram = 0;
-  ResetImage(Image);
+  if (modified_ && prompter_.WarningBox("The program contains unsaved data!")) return false;
+  selectedMachine_ = 0;
+  selectedProgram_ = 0;
+  ResetImage(image_);
   NotifyImageReplaced(QString());
   return true;
 }
 
-void Workspace::SetAccessLevel(int level, const QString &userName) {
+void Workspace::SetAccessLevel(AccessLevelValue level, const QString &userName) {
   accessLevel_ = level;
   userName_ = userName;
   loggedIn_ = true;
@@ -66,7 +71,7 @@ void Workspace::SetAccessLevel(int level, const QString &userName) {
 }
 
 void Workspace::ReportDataChange() {
-  if (Storing) return;
+  if (storing_) return;
   emit DataChanged();
   MarkModified();
 }
@@ -81,6 +86,24 @@ void Workspace::SetPumpNames(const QStringList &names, bool force) {
   if (!force && n == pumpNames_) return;
   pumpNames_ = n;
   emit UpdatePumpNames();
+}
+
+void Workspace::AddPortYielder(PortYieldRank rank, QObject *window, std::function<void(PortCommand)> yield) {
+  auto at = std::find_if(portYielders_.begin(), portYielders_.end(),
+                         [rank](const PortYielder &y) { return int(y.rank) > int(rank); });
+  portYielders_.insert(at, PortYielder{rank, window, std::move(yield)});
+}
+
+void Workspace::PreparePortCommand(PortCommand command) {
+  // A copy: a window that closes may be deleted and drop its rule.
+  const QVector<PortYielder> yielders = portYielders_;
+  for (const PortYielder &y : yielders)
+    if (y.window) y.yield(command);
+}
+
+bool Workspace::ClaimPort(PortCommand command, int user, QString *error) {
+  PreparePortCommand(command);
+  return link_->ClaimPort(user, error);
 }
 
 void PlaceToolWindow(QWidget *window, const QWidget *mainWindow) {

@@ -5,24 +5,39 @@
 // window it creates. Windows follow each other through its signals and never
 // hold another window: the arrows point tool window -> workspace -> core.
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <functional>
 
 #include "app/Prompter.h"
 #include "image/ControllerImage.h"
+#include "system/Login.h"
 
 class SerialLink;
 class QWidget;
 
-// Access levels of the login.
-enum AccessLevelType {
-  AccessNone = 0,
-  AccessService = 1,
-  AccessSuperUser = 2,
-  AccessPasswordGenerator = 3,  // only while the login window is open
-  AccessMaker = 4,
+// The commands that use the port. Each runs the workspace's port step
+// before it claims the port, so that the windows that must give way to it
+// close first.
+enum class PortCommand {
+  ReadAllData,         // F8
+  WriteConfiguration,  // F9, also with "Write changed blocks only"
+  WriteMachineData,    // Shift+F9, the same
+  CompareWithController,
+  SystemSetup,       // F12: the window's clock and GSM exchanges
+  DataLog,           // F4: the view's deletion of the controller's data log
+  ErrorLog,          // the error log view's update and clear
+  ModemConnect,      // "Modem connect..."
+  MakerSystemSetup,  // the maker's "Write system setup"
+  SystemReset,       // the maker's "System reset"
+  ResetKT750,        // "Reset KT750" over the modem
 };
+
+// The windows that give way to a port command, in the order the port step
+// asks them (lowest first).
+enum class PortYieldRank { IOTest, DataLogView, ErrorLogView };
 
 // An editor whose controls are a working copy of part of the image: before
 // the whole image must be current (save, export, transfers) the caller runs
@@ -41,19 +56,49 @@ class Workspace : public QObject {
  public:
   Workspace(Prompter &prompter, QObject *parent = nullptr);
 
-  // The controller image and the editing state.
-  ControllerImage Image;
-  bool Modified = false;
-  bool Storing = false;
-  int SelectedMachine = 1;
-  int SelectedProgram = 1;
-  QString CurrentFile;
+  // The controller image. Windows read it here; an in-place edit goes
+  // through EditImage() and is then reported (MarkModified,
+  // ReportDataChange, StoreRegion, NotifySystemSetupChanged), a whole new
+  // image through ReplaceImage.
+  const ControllerImage &Image() const { return image_; }
+  ControllerImage &EditImage() { return image_; }
+  // The image differs from the file or controller it came from.
+  bool Modified() const { return modified_; }
+  // The editors are storing their controls into the image: their change
+  // handlers must not mark the image as modified.
+  bool Storing() const { return storing_; }
+  // Sets Storing for its lifetime and restores the previous value.
+  class StoringScope {
+   public:
+    explicit StoringScope(Workspace &work) : work_(work), was_(work.storing_) { work_.storing_ = true; }
+    ~StoringScope() { work_.storing_ = was_; }
+    StoringScope(const StoringScope &) = delete;
+    StoringScope &operator=(const StoringScope &) = delete;
+
+   private:
+    Workspace &work_;
+    bool was_;
+  };
+  // The machine (1..kMachineCount) and program (1..kProgramCount) the
+  // program editor shows; 0 while it shows none.
+  int SelectedMachine() const { return selectedMachine_; }
+  int SelectedProgram() const { return selectedProgram_; }
+  void SetSelectedMachine(int machine) { selectedMachine_ = machine; }
+  void SetSelectedProgram(int program) { selectedProgram_ = program; }
+  // The file the image came from or was saved to; both file dialogs start
+  // there.
+  QString CurrentFile() const { return currentFile_; }
+  void SetCurrentFile(const QString &path) { currentFile_ = path; }
   // Remembered in the settings file.
-  QString LoginUserName;
-  QString LastModem;
-  QString LastDataLogExport;
+  QString LoginUserName() const { return loginUserName_; }
+  void SetLoginUserName(const QString &name) { loginUserName_ = name; }
+  QString LastModem() const { return lastModem_; }
+  void SetLastModem(const QString &number) { lastModem_ = number; }
+  QString LastDataLogExport() const { return lastDataLogExport_; }
+  void SetLastDataLogExport(const QString &path) { lastDataLogExport_ = path; }
   // The serial device name chosen in the "Data connection" menu.
-  QString ComPort = "COM1";
+  QString ComPort() const { return comPort_; }
+  void SetComPort(const QString &port) { comPort_ = port; }
 
   Prompter &prompter() const { return prompter_; }
 
@@ -86,18 +131,27 @@ class Workspace : public QObject {
   void ReplaceImage(const ControllerImage &image, const QString &fileName);
   // The same after the image was already replaced in place.
   void NotifyImageReplaced(const QString &fileName);
+  // Copies `length` bytes from `bytes` into the image at `start` (a part
+  // read from the controller, such as the error log) and emits RegionStored.
+  void StoreRegion(int start, const std::uint8_t *bytes, int length);
+  // The system setup block was written outside the system setup editor (a
+  // saved pump calibration): emits SystemSetupChanged.
+  void NotifySystemSetupChanged() { emit SystemSetupChanged(); }
+  // The system setup editor has shown the image's system setup: emits
+  // SystemSetupShown.
+  void NotifySystemSetupShown() { emit SystemSetupShown(); }
   // Replaces the image with a new one; false (nothing changed) when the user
   // keeps unsaved data at "The program contains unsaved data!".
   bool NewImage();
 
   // The access level of the login and the user name it was granted to.
-  int AccessLevel() const { return accessLevel_; }
+  AccessLevelValue AccessLevel() const { return accessLevel_; }
   // The name typed in the login window, also after a failed login (changes
   // are stamped with it); LoginUserName until the first login is decided.
-  QString UserName() const { return loggedIn_ ? userName_ : LoginUserName; }
+  QString UserName() const { return loggedIn_ ? userName_ : loginUserName_; }
   // A login was decided: emits AccessLevelChanged every time, also when the
   // level stays the same, so the offered items and the user label follow.
-  void SetAccessLevel(int level, const QString &userName);
+  void SetAccessLevel(AccessLevelValue level, const QString &userName);
 
   // A user change of an editor outside the program editor (the system setup
   // editor): the change marking stamps the shown machine and marks the image
@@ -111,6 +165,17 @@ class Workspace : public QObject {
   // Emits UpdatePumpNames when a name changed (or always when `force`).
   void SetPumpNames(const QStringList &names, bool force = false);
 
+  // The port step: every window registered here is asked, in rank order
+  // whatever the order of registration, to close or pause for `command`.
+  // Runs before the command claims the port.
+  void PreparePortCommand(PortCommand command);
+  // Registers a window's rule for the port step; `yield` closes or pauses
+  // the window when the command needs it to. The rule goes with `window`.
+  void AddPortYielder(PortYieldRank rank, QObject *window, std::function<void(PortCommand)> yield);
+  // The port step for `command`, then the link's claim for `user` (false
+  // with the reason in `error` when the port cannot be opened).
+  bool ClaimPort(PortCommand command, int user, QString *error);
+
  signals:
   // The image was replaced as a whole; fileName is empty for a new image or
   // a read from the controller. Modified is already clear.
@@ -118,7 +183,7 @@ class Workspace : public QObject {
   void ModifiedChanged(bool modified);
   // The pump names changed (PumpNames() holds the new ones).
   void UpdatePumpNames();
-  void AccessLevelChanged(int level);
+  void AccessLevelChanged(AccessLevelValue level);
   // A change reported through ReportDataChange.
   void DataChanged();
   // The system setup editor has shown the image's system setup: the machine
@@ -136,10 +201,26 @@ class Workspace : public QObject {
   SerialLink *link_ = nullptr;
   QWidget *mainWindow_ = nullptr;
   QVector<WorkspaceEditor *> editors_;
-  int accessLevel_ = AccessNone;
+  ControllerImage image_;
+  bool modified_ = false;
+  bool storing_ = false;
+  int selectedMachine_ = 1;
+  int selectedProgram_ = 1;
+  QString currentFile_;
+  QString loginUserName_;
+  QString lastModem_;
+  QString lastDataLogExport_;
+  QString comPort_ = "COM1";
+  AccessLevelValue accessLevel_ = LevelNone;
   QString userName_;
   bool loggedIn_ = false;
   QStringList pumpNames_;
+  struct PortYielder {
+    PortYieldRank rank;
+    QPointer<QObject> window;
+    std::function<void(PortCommand)> yield;
+  };
+  QVector<PortYielder> portYielders_;
 };
 
 // Places a tool window the way every tool window is placed: centred

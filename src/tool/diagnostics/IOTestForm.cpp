@@ -52,7 +52,7 @@ QChar TypedCharacter(const QKeyEvent *k) {
 }  // namespace
 
 TIOTestForm::TIOTestForm(Workspace &work, QWidget *parent)
-    : QWidget(parent, Qt::Window), work_(work), calibration_(work.Image, *this, QLocale().decimalPoint().at(0)) {
+    : QWidget(parent, Qt::Window), work_(work), calibration_(work.EditImage(), *this, QLocale().decimalPoint().at(0)) {
   setObjectName("IOTestForm");
   setWindowTitle("Nordvask - I/O Test");
 
@@ -520,8 +520,8 @@ void TIOTestForm::UpdateTimerTimer() {
 }
 
 void TIOTestForm::ReadSetup() {
-  monitor_.FlowMeterCount = SetupByte(work_.Image, SystemSetup::kFlowMeterCount);
-  monitor_.AnalogPressureLevel = SetupByte(work_.Image, SystemSetup::kAnalogPressureLevel);
+  monitor_.FlowMeterCount = SetupByte(work_.Image(), SystemSetup::kFlowMeterCount);
+  monitor_.AnalogPressureLevel = SetupByte(work_.Image(), SystemSetup::kAnalogPressureLevel);
 }
 
 void TIOTestForm::HandleReplyFrame(const std::uint8_t *bytes, int n) {
@@ -608,7 +608,7 @@ void TIOTestForm::MachineNoComboBoxChange() {
   inputSignalBtn_->setVisible(!single);
   triggerLockedBtn_->setVisible(!single);
   if (!single) return;
-  MachineRecord record(work_.Image, machine);
+  MachineRecord record(work_.EditImage(), machine);
   // A later trigger row wins when two name the same input.
   for (int r = 1; r <= 5; ++r) {
     const int input = record.TriggerInput(r);
@@ -665,10 +665,10 @@ void TIOTestForm::CalibationSaveClick() {
   // The system setup editor's pending edits go into the image first: it
   // shows the image again afterwards.
   work_.StoreEditors();
-  const ControllerImage before = work_.Image;
+  const ControllerImage before = work_.Image();
   if (calibration_.Save() != PumpCalibration::SaveResult::Saved) return;
-  if (work_.Image != before) work_.MarkModified();
-  emit work_.SystemSetupChanged();
+  if (work_.Image() != before) work_.MarkModified();
+  work_.NotifySystemSetupChanged();
 }
 
 void TIOTestForm::ShowState(const QString &text) {

@@ -52,7 +52,7 @@ void TCopyForm::CopyProgramBtnClick() {
   for (const char *name : Machine::kProgramNames) items << name;
   source_->clear();
   source_->addItems(items);
-  source_->setCurrentIndex(work_.SelectedProgram - 1);
+  source_->setCurrentIndex(work_.SelectedProgram() - 1);
   dest_->clear();
   dest_->addItems(items << "All");
   dest_->setCurrentIndex(-1);
@@ -63,14 +63,14 @@ void TCopyForm::CopyMachineBtnClick() {
   for (int m = 1; m <= 8; ++m) items << QString("Machine %1").arg(m);
   source_->clear();
   source_->addItems(items);
-  source_->setCurrentIndex(work_.SelectedMachine - 1);
+  source_->setCurrentIndex(work_.SelectedMachine() - 1);
   dest_->clear();
   dest_->addItems(items << "All");
   dest_->setCurrentIndex(-1);
 }
 
 void TCopyForm::Prepare() {
-  copyProgramBtn_->setText(QString::asprintf("Machine: %i Program", work_.SelectedMachine));
+  copyProgramBtn_->setText(QString::asprintf("Machine: %i Program", work_.SelectedMachine()));
   adjustSize();
   if (!work_.MainWindow()) return;
   const QRect m = work_.MainWindow()->frameGeometry();

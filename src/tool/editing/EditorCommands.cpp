@@ -11,8 +11,8 @@
 using namespace Machine;
 
 void TProgramEditor::CheckAllProgramsBtnClick() {
-  const int m0 = work_.SelectedMachine;
-  const int p0 = work_.SelectedProgram;
+  const int m0 = work_.SelectedMachine();
+  const int p0 = work_.SelectedProgram();
   if (m0 < 1 || m0 > 8 || p0 < 1 || p0 > kProgramCount) {
     work_.prompter().InternalError("MainCheck", __LINE__);
     return;
@@ -22,26 +22,26 @@ void TProgramEditor::CheckAllProgramsBtnClick() {
   StoreProgramData();
   // Each machine and program is on the screen while it is checked.
   const auto visit = [this](int m, int p) {
-    StoringScope storing(work_.Storing);
+    Workspace::StoringScope storing(work_);
     if (p == 0) {
-      work_.SelectedMachine = m;
+      work_.SetSelectedMachine(m);
       ShowMachineData();
     } else {
-      work_.SelectedProgram = p;
+      work_.SetSelectedProgram(p);
       ShowProgramData();
     }
     UpdateSelectionButtons();
   };
-  CheckAllMachines(work_.Image, m0, p0, [this](const QString &m) { return work_.prompter().WarningBox(m); },
+  CheckAllMachines(work_.Image(), m0, p0, [this](const QString &m) { return work_.prompter().WarningBox(m); },
                    visit);
-  work_.SelectedMachine = m0;
-  work_.SelectedProgram = p0;
+  work_.SetSelectedMachine(m0);
+  work_.SetSelectedProgram(p0);
   ShowBoth();
   UpdateSelectionButtons();
 }
 
 void TProgramEditor::ClearProgramBtnClick() {
-  const int m = work_.SelectedMachine, p = work_.SelectedProgram;
+  const int m = work_.SelectedMachine(), p = work_.SelectedProgram();
   if (m < 1 || m > 8 || p < 1 || p > kProgramCount) {
     work_.prompter().InternalError("MainClear", __LINE__);
     return;
@@ -49,16 +49,16 @@ void TProgramEditor::ClearProgramBtnClick() {
   if (work_.prompter().Ask(Prompter::Icon::Warning, ClearText::kProgram, Prompter::Yes | Prompter::Abort) ==
       Prompter::Abort)
     return;
-  MachineRecord(work_.Image, m).ClearProgram(p);
+  MachineRecord(work_.EditImage(), m).ClearProgram(p);
   {
-    StoringScope storing(work_.Storing);
+    Workspace::StoringScope storing(work_);
     ShowProgramData();
   }
   OnDataChange();
 }
 
 void TProgramEditor::ClearMachineProgramsBtnClick() {
-  const int m = work_.SelectedMachine, p = work_.SelectedProgram;
+  const int m = work_.SelectedMachine(), p = work_.SelectedProgram();
   if (m < 1 || m > 8 || p < 1 || p > kProgramCount) {
     work_.prompter().InternalError("MainClear", __LINE__);
     return;
@@ -66,7 +66,7 @@ void TProgramEditor::ClearMachineProgramsBtnClick() {
   if (work_.prompter().Ask(Prompter::Icon::Warning, ClearText::kMachinePrograms,
                            Prompter::Yes | Prompter::Abort) == Prompter::Abort)
     return;
-  ClearMachineData(work_.Image, m);
+  ClearMachineData(work_.EditImage(), m);
   ShowBoth();
   OnDataChange();
 }
@@ -80,7 +80,7 @@ void TProgramEditor::ClearAllMachinesClick() {
 }
 
 void TProgramEditor::CopyBtnClick() {
-  const int m = work_.SelectedMachine, p = work_.SelectedProgram;
+  const int m = work_.SelectedMachine(), p = work_.SelectedProgram();
   if (m < 1 || m > 8 || p < 1 || p > kProgramCount) {
     work_.prompter().InternalError("Copy", __LINE__);
     return;
@@ -99,15 +99,15 @@ void TProgramEditor::CopyBtnClick() {
   if (!work_.prompter().ConfirmBox(plan.text)) return;
   const bool all = plan.targets.size() > 1;
   if (programMode) {
-    ApplyCopy(work_.Image, true, m, plan);
+    ApplyCopy(work_.EditImage(), true, m, plan);
     if (all ? p != plan.source : p == plan.targets.front()) {
-      StoringScope storing(work_.Storing);
+      Workspace::StoringScope storing(work_);
       ShowProgramData();
     }
     OnDataChange();  // the shown machine's programs changed
   } else {
     OnDataChange();
-    ApplyCopy(work_.Image, false, m, plan);
+    ApplyCopy(work_.EditImage(), false, m, plan);
     if (all ? m != plan.source : m == plan.targets.front()) ShowBoth();
   }
 }

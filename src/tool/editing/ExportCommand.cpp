@@ -11,8 +11,8 @@
 void ExportBtnClick(Workspace &work, const QDate &today) {
   if (!work.CheckEditors()) return;
   work.StoreEditors();
-  const QString name = ConfigurationExportFileName(work.Image, today);
-  const QString preset = work.CurrentFile.isEmpty() ? name : QDir(QFileInfo(work.CurrentFile).path()).filePath(name);
+  const QString name = ConfigurationExportFileName(work.Image(), today);
+  const QString preset = work.CurrentFile().isEmpty() ? name : QDir(QFileInfo(work.CurrentFile()).path()).filePath(name);
   // "txt" as default extension: a typed name without one becomes a report,
   // not something that looks like an image file.
   Prompter::FileDialog dialog{"Export Nordvask Level program", preset, "Text file (*.txt)|*.txt|Any file (*.*)|*.*",
@@ -20,5 +20,5 @@ void ExportBtnClick(Workspace &work, const QDate &today) {
   const QString path = work.prompter().SaveFileName(dialog);
   if (path.isEmpty()) return;
   QString error;
-  if (!WriteFileAtomically(path, ConfigurationExport(work.Image, today), &error)) work.prompter().FailureBox(error);
+  if (!WriteFileAtomically(path, ConfigurationExport(work.Image(), today), &error)) work.prompter().FailureBox(error);
 }

@@ -519,22 +519,6 @@ void TProgramEditor::MarkOnClick(QAbstractButton *button) {
   connect(button, &QAbstractButton::clicked, this, [this] { OnDataChange(); });
 }
 
-void TProgramEditor::ConnectMenu(const std::function<QAction *(const QString &)> &action) {
-  const std::pair<const char *, void (TProgramEditor::*)()> items[] = {
-      {"ClearProgramBtn", &TProgramEditor::ClearProgramBtnClick},
-      {"ClearMachineProgramsBtn", &TProgramEditor::ClearMachineProgramsBtnClick},
-      {"ClearAllMachines", &TProgramEditor::ClearAllMachinesClick},
-      {"CopyBtn", &TProgramEditor::CopyBtnClick},
-      {"CheckAllProgramsBtn", &TProgramEditor::CheckAllProgramsBtnClick},
-  };
-  for (const auto &[name, handler] : items) {
-    QAction *a = action(name);
-    if (!a) continue;
-    a->setEnabled(true);
-    connect(a, &QAction::triggered, this, [this, h = handler] { (this->*h)(); });
-  }
-}
-
 // --- Views of the controls ------------------------------------------------------
 
 MachineView TProgramEditor::TakeMachineView() const {
@@ -632,41 +616,41 @@ void TProgramEditor::PutProgramView(const ProgramView &v) {
 // --- Show and store -------------------------------------------------------------
 
 void TProgramEditor::ShowMachineData() {
-  if (work_.SelectedMachine < 1 || work_.SelectedMachine > 8) {
+  if (work_.SelectedMachine() < 1 || work_.SelectedMachine() > 8) {
     work_.prompter().InternalError("MainUpdate", __LINE__);
     return;
   }
   MachineView v = TakeMachineView();
-  ShowMachineView(work_.Image, work_.SelectedMachine, v);
+  ShowMachineView(work_.Image(), work_.SelectedMachine(), v);
   PutMachineView(v);
 }
 
 void TProgramEditor::ShowProgramData() {
-  if (work_.SelectedMachine < 1 || work_.SelectedMachine > 8 || work_.SelectedProgram < 1 ||
-      work_.SelectedProgram > kProgramCount) {
+  if (work_.SelectedMachine() < 1 || work_.SelectedMachine() > 8 || work_.SelectedProgram() < 1 ||
+      work_.SelectedProgram() > kProgramCount) {
     work_.prompter().InternalError("MainUpdate", __LINE__);
     return;
   }
-  programDelayLabel_->setText(DelayHeading(work_.Image));
-  PutProgramView(ShowProgramView(work_.Image, work_.SelectedMachine, work_.SelectedProgram,
+  programDelayLabel_->setText(DelayHeading(work_.Image()));
+  PutProgramView(ShowProgramView(work_.Image(), work_.SelectedMachine(), work_.SelectedProgram(),
                                  TakeMachineView().triggerInput));
 }
 
 void TProgramEditor::StoreMachineData() {
-  if (work_.SelectedMachine < 1 || work_.SelectedMachine > 8) {
+  if (work_.SelectedMachine() < 1 || work_.SelectedMachine() > 8) {
     work_.prompter().InternalError("MainUpdate", __LINE__);
     return;
   }
-  StoreMachineView(work_.Image, work_.SelectedMachine, TakeMachineView());
+  StoreMachineView(work_.EditImage(), work_.SelectedMachine(), TakeMachineView());
 }
 
 void TProgramEditor::StoreProgramData() {
-  if (work_.SelectedMachine < 1 || work_.SelectedMachine > 8 || work_.SelectedProgram < 1 ||
-      work_.SelectedProgram > kProgramCount) {
+  if (work_.SelectedMachine() < 1 || work_.SelectedMachine() > 8 || work_.SelectedProgram() < 1 ||
+      work_.SelectedProgram() > kProgramCount) {
     work_.prompter().InternalError("MainUpdate", __LINE__);
     return;
   }
-  StoreProgramView(work_.Image, work_.SelectedMachine, work_.SelectedProgram, TakeProgramView(),
+  StoreProgramView(work_.EditImage(), work_.SelectedMachine(), work_.SelectedProgram(), TakeProgramView(),
                    TakeMachineView().triggerInput);
 }
 
@@ -675,18 +659,18 @@ QString TProgramEditor::ProgramName(int program) const {
 }
 
 bool TProgramEditor::CheckMachineData() {
-  return ::CheckMachineData(work_.SelectedMachine, TakeMachineView(),
+  return ::CheckMachineData(work_.SelectedMachine(), TakeMachineView(),
                             [this](const QString &m) { return work_.prompter().WarningBox(m); });
 }
 
 bool TProgramEditor::CheckProgramData() {
-  if (work_.SelectedProgram < 1 || work_.SelectedProgram > kProgramCount) {
+  if (work_.SelectedProgram() < 1 || work_.SelectedProgram() > kProgramCount) {
     work_.prompter().InternalError("MainCheck", __LINE__);
     return false;
   }
   ProgramView program = TakeProgramView();
   const bool passed = ::CheckProgramData(
-      work_.SelectedMachine, ProgramName(work_.SelectedProgram), DelayUnitSeconds(work_.Image), TakeMachineView(),
+      work_.SelectedMachine(), ProgramName(work_.SelectedProgram()), DelayUnitSeconds(work_.Image()), TakeMachineView(),
       program, [this](const QString &m) { return work_.prompter().WarningBox(m); });
   // Ignored values above 250 now read "250" on the screen as well.
   for (int s = 0; s < kStepCount; ++s) {
@@ -704,12 +688,12 @@ bool TProgramEditor::CheckProgramData() {
 
 void TProgramEditor::UpdateSelectionButtons() {
   for (int n = 1; n <= 8; ++n) {
-    machineBtn_[n - 1]->setChecked(n == work_.SelectedMachine);
-    SetBold(machineBtn_[n - 1], n == work_.SelectedMachine);
+    machineBtn_[n - 1]->setChecked(n == work_.SelectedMachine());
+    SetBold(machineBtn_[n - 1], n == work_.SelectedMachine());
   }
   for (int p = 1; p <= kProgramCount; ++p) {
-    programBtn_[p - 1]->setChecked(p == work_.SelectedProgram);
-    SetBold(programBtn_[p - 1], p == work_.SelectedProgram);
+    programBtn_[p - 1]->setChecked(p == work_.SelectedProgram());
+    SetBold(programBtn_[p - 1], p == work_.SelectedProgram());
   }
 }
 
@@ -718,8 +702,8 @@ void TProgramEditor::MachineClick(int machine) {
     work_.prompter().InternalError("MainUpdate", __LINE__);
     return;
   }
-  if (work_.SelectedMachine != 0) {
-    const bool program = work_.SelectedProgram != 0;
+  if (work_.SelectedMachine() != 0) {
+    const bool program = work_.SelectedProgram() != 0;
     if (!CheckMachineData() || (program && !CheckProgramData())) {
       UpdateSelectionButtons();
       return;
@@ -727,11 +711,11 @@ void TProgramEditor::MachineClick(int machine) {
     StoreMachineData();
     if (program) StoreProgramData();
   }
-  work_.SelectedMachine = machine;
+  work_.SetSelectedMachine(machine);
   {
-    StoringScope storing(work_.Storing);
+    Workspace::StoringScope storing(work_);
     ShowMachineData();
-    if (work_.SelectedProgram != 0) ShowProgramData();
+    if (work_.SelectedProgram() != 0) ShowProgramData();
   }
   UpdateSelectionButtons();
 }
@@ -741,24 +725,24 @@ void TProgramEditor::ProgramBtnClick(int program) {
     work_.prompter().InternalError("MainUpdate", __LINE__);
     return;
   }
-  if (work_.SelectedProgram != 0 && work_.SelectedMachine != 0) {
+  if (work_.SelectedProgram() != 0 && work_.SelectedMachine() != 0) {
     if (!CheckProgramData()) {
       UpdateSelectionButtons();
       return;
     }
     StoreProgramData();
   }
-  work_.SelectedProgram = program;
-  if (work_.SelectedMachine != 0) {
-    StoringScope storing(work_.Storing);
+  work_.SetSelectedProgram(program);
+  if (work_.SelectedMachine() != 0) {
+    Workspace::StoringScope storing(work_);
     ShowProgramData();
   }
   UpdateSelectionButtons();
 }
 
 void TProgramEditor::Restart() {
-  work_.SelectedMachine = 0;
-  work_.SelectedProgram = 0;
+  work_.SetSelectedMachine(0);
+  work_.SetSelectedProgram(0);
   UpdateSelectionButtons();
   UpdateMachineButtons();
   UpdatePumpNames();
@@ -767,13 +751,13 @@ void TProgramEditor::Restart() {
 }
 
 void TProgramEditor::ShowBoth() {
-  StoringScope storing(work_.Storing);
+  Workspace::StoringScope storing(work_);
   ShowMachineData();
   ShowProgramData();
 }
 
 void TProgramEditor::UpdateMachineButtons() {
-  const std::uint8_t mask = MachineActiveMask(work_.Image);
+  const std::uint8_t mask = MachineActiveMask(work_.Image());
   for (int n = 1; n <= 8; ++n) machineBtn_[n - 1]->setVisible((mask & (1 << (n - 1))) != 0);
 }
 
@@ -788,7 +772,7 @@ void TProgramEditor::UpdatePumpNames() {
 // --- Change marking and field handlers -----------------------------------------
 
 void TProgramEditor::OnDataChange() {
-  if (work_.Storing) return;
+  if (work_.Storing()) return;
   const QLocale locale = QLocale::system();
   const QDateTime now = QDateTime::currentDateTime();
   programDateTime_->setText(

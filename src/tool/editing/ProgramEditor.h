@@ -33,9 +33,8 @@ class TProgramEditor : public QWidget, public WorkspaceEditor {
   TProgramEditor(Workspace &work, QWidget *parent);
   ~TProgramEditor() override;
 
-  // Enables and wires the menu items this editor handles; `action` finds a
-  // menu item by its objectName.
-  void ConnectMenu(const std::function<QAction *(const QString &)> &action);
+  // The label that shows the logged-in user's name.
+  QLabel *UserNameLabel() const { return programUserName_; }
 
   // WorkspaceEditor: both consistency checks, then both stores.
   bool Check() override { return CheckMachineData() && CheckProgramData(); }
@@ -91,19 +90,6 @@ class TProgramEditor : public QWidget, public WorkspaceEditor {
   bool eventFilter(QObject *watched, QEvent *event) override;
 
  private:
-  // Sets Storing for its lifetime and restores the previous value.
-  class StoringScope {
-   public:
-    explicit StoringScope(bool &storing) : storing_(storing), was_(storing) { storing_ = true; }
-    ~StoringScope() { storing_ = was_; }
-    StoringScope(const StoringScope &) = delete;
-    StoringScope &operator=(const StoringScope &) = delete;
-
-   private:
-    bool &storing_;
-    bool was_;
-  };
-
   void BuildMachineGroup(QWidget *parent);
   QGroupBox *BuildProgramGroup(QWidget *parent);
   QGroupBox *BuildChangeGroup(QWidget *parent);

@@ -54,8 +54,8 @@ class TModemForm : public QDialog, public LinkModem {
   void SetNumberText(const QString &number) override;
   void SetConnected(bool connected) override { emit ConnectedChanged(connected); }
   void SetOnlineLabel(const QString &text) override { emit OnlineLabelChanged(text); }
-  QString LastModem() const override { return work_.LastModem; }
-  void SetLastModem(const QString &number) override { work_.LastModem = number; }
+  QString LastModem() const override { return work_.LastModem(); }
+  void SetLastModem(const QString &number) override { work_.SetLastModem(number); }
 
  signals:
   // Connected: "Modem connect..." off, "Modem disconnect" on, "Disconnect"

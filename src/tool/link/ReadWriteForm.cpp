@@ -67,7 +67,7 @@ TReadWriteForm::TReadWriteForm(Workspace &work, SerialLink &link, QWidget *paren
   connect(RetryBtn, &QPushButton::clicked, this, &TReadWriteForm::RetryBtnClick);
   connect(VerifyCheckBox, &QCheckBox::toggled, this, [this](bool on) { engine_.SetVerifyChecked(on); });
   // The maker may untick "Verify" and sees the retransmission counter.
-  connect(&work_, &Workspace::AccessLevelChanged, this, [this](int level) { AccessLevel = level; });
+  connect(&work_, &Workspace::AccessLevelChanged, this, [this](AccessLevelValue level) { AccessLevel = level; });
   connect(TimeoutTimer, &QTimer::timeout, this, [this] { engine_.Timeout(); });
   connect(DebugTimer, &QTimer::timeout, this, [this] { engine_.Tick(); });
 }
@@ -82,14 +82,14 @@ bool TReadWriteForm::Begin(TransferOperation op, bool showNow) {
     work_.prompter().FailureBox(error);
     return false;
   }
-  const bool maker = AccessLevel == AccessMaker;
+  const bool maker = AccessLevel == LevelMaker;
   RetransmitLbl->setVisible(maker);
   RetransmitCountLbl->setVisible(maker);
   open_ = true;
   RetryBtn->hide();
-  if (op == TransferOperation::ReadConfiguration) LastConfiguration.clear();
+  if (op == TransferOperation::ReadConfiguration) lastConfiguration_.clear();
   engine_.SetChangedOnly(ChangedOnly && OperationInfo(op).write);
-  engine_.Start(op, &work_.Image, AccessLevel, link_.modemOnline && link_.modemOnline());
+  engine_.Start(op, &work_.Image(), AccessLevel, link_.modemOnline && link_.modemOnline());
   ConfirmBtn->setText("Cancel");
   if (const QWidget *main = work_.MainWindow()) {
     const QRect m = main->frameGeometry();
@@ -162,16 +162,14 @@ void TReadWriteForm::ReadCompleted(TransferOperation op, const std::vector<std::
   if (op == TransferOperation::ReadAllData) {
     // The controller's image replaces the tool's whole; it is not put
     // through the file integrity check.
-    std::copy(buffer.begin(), buffer.end(), work_.Image.data());
-    FixPeriodYears(work_.Image, QDate::currentDate().year());
-    work_.NotifyImageReplaced(QString());
+    ControllerImage read;
+    std::copy(buffer.begin(), buffer.end(), read.data());
+    FixPeriodYears(read, QDate::currentDate().year());
+    work_.ReplaceImage(read, QString());
   } else if (op == TransferOperation::ReadErrorLog) {
-    std::copy(buffer.begin() + Region::kErrorLogRegion,
-              buffer.begin() + Region::kErrorLogRegion + Region::kErrorLogSize,
-              work_.Image.data() + Region::kErrorLogRegion);
-    emit work_.RegionStored(Region::kErrorLogRegion, Region::kErrorLogSize);
+    work_.StoreRegion(Region::kErrorLogRegion, buffer.data() + Region::kErrorLogRegion, Region::kErrorLogSize);
   } else if (op == TransferOperation::ReadConfiguration) {
-    LastConfiguration = buffer;
+    lastConfiguration_ = buffer;
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include "link/BlockTransfer.h"
 #include "link/SerialLink.h"
+#include "system/Login.h"
 
 class QCheckBox;
 class QLabel;
@@ -34,14 +35,14 @@ class TReadWriteForm : public QDialog, public TransferEffects, public LinkUser {
 
   BlockTransfer &Engine() { return engine_; }
   // The logged-in level (0 until a login exists).
-  int AccessLevel = 0;
+  AccessLevelValue AccessLevel = LevelNone;
   // Writes of changed blocks only (Controller > "Write changed blocks
   // only"): the range is read first and only the blocks that differ are
   // written and verified.
   bool ChangedOnly = false;
   // The last completed read of the configuration range (ReadConfiguration),
   // for a comparison with the image; empty until one completes.
-  std::vector<std::uint8_t> LastConfiguration;
+  const std::vector<std::uint8_t> &LastConfiguration() const { return lastConfiguration_; }
   // "Retry" after a read that failed: goes on from the failed block.
   void RetryBtnClick();
   // The transfer log; readwrite.log in the working directory.
@@ -82,6 +83,7 @@ class TReadWriteForm : public QDialog, public TransferEffects, public LinkUser {
   void done(int result) override;
 
  private:
+  std::vector<std::uint8_t> lastConfiguration_;
   Workspace &work_;
   SerialLink &link_;
   BlockTransfer engine_{*this};

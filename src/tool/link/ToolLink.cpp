@@ -67,7 +67,7 @@ void ToolLink::ChooseDevice() {
     Simulator();
     trace_.SetInner(simLine_.get());
   } else {
-    port_->SetDeviceName(deviceFor(work_.ComPort));
+    port_->SetDeviceName(deviceFor(work_.ComPort()));
     trace_.SetInner(port_.get());
   }
 }
@@ -118,7 +118,7 @@ void ToolLink::ShowDevices() {
 void ToolLink::ReadAllDataBtnClick() {
   // A completed read replaces the image: unsaved edits get the same question
   // as before a load or a new image, and stay when the user keeps them.
-  if (work_.Modified && work_.prompter().WarningBox("The program contains unsaved data!")) return;
+  if (work_.Modified() && work_.prompter().WarningBox("The program contains unsaved data!")) return;
   readWriteForm_->ReadAllData();
 }
 

@@ -214,7 +214,7 @@ bool TDataLogForm::Overmodem() const {
 
 void TDataLogForm::RebuildPeriodList() {
   rebuilding_ = true;
-  periods_ = ScanDataLogPeriods(work_.Image);
+  periods_ = ScanDataLogPeriods(work_.Image());
   FromComboBox->clear();
   ToComboBox->clear();
   if (periods_.Empty()) {
@@ -257,7 +257,7 @@ void TDataLogForm::RefreshDataLogView() {
     return;
   }
   const DataLogSums s =
-      SumDataLog(work_.Image, SlotOfPosition(periods_.oldest, from), SlotOfPosition(periods_.oldest, to), machine);
+      SumDataLog(work_.Image(), SlotOfPosition(periods_.oldest, from), SlotOfPosition(periods_.oldest, to), machine);
 
   if (machine == 0) {
     TriggerLogGroupBox->hide();
@@ -266,7 +266,7 @@ void TDataLogForm::RefreshDataLogView() {
     NoTriggerLogData->hide();
     TriggerLogGroupBox->show();
     work_.StoreEditors();  // the program editor's pending edits
-    const MachineRecord r(work_.Image, machine);
+    const MachineRecord r(work_.EditImage(), machine);
     for (int row = 1; row <= Machine::kTriggerCount; ++row) {
       if (QLabel *l = Label("TriggerName", row, __LINE__)) l->setText(r.InputName(row));
       const int n = r.TriggerInput(row);
@@ -282,7 +282,7 @@ void TDataLogForm::RefreshDataLogView() {
       if (QLabel *l = Label(kVolumePrefixes[c], p, __LINE__))
         l->setText(LitresText(s.volume[c][p - 1]));
   TotalWashCount->setText(QString::number(s.TotalWashes()));
-  Chart->Show(MonthlySums(work_.Image, periods_, from, to, machine), pumpNames,
+  Chart->Show(MonthlySums(work_.Image(), periods_, from, to, machine), pumpNames,
               machine == 0 ? QString("all machines") : QString("machine %1").arg(machine));
 }
 
@@ -318,7 +318,7 @@ void TDataLogForm::ClearDataLogBtnClick() {
   if (!work_.prompter().ConfirmBox("Delete Data log, Are you sure?")) return;
   if (!work_.HasLink()) return;
   QString error;
-  if (!work_.Link().ClaimPort(PortUserDataLog, &error)) {
+  if (!work_.ClaimPort(PortCommand::DataLog, PortUserDataLog, &error)) {
     work_.Link().ReleasePort(PortUserDataLog);
     work_.prompter().FailureBox(error);
     return;
@@ -351,7 +351,7 @@ void TDataLogForm::DeletionProgress(int position) { WaitForm->ProgressBar->setVa
 
 void TDataLogForm::DeletionCompleted() {
   WaitForm->SetDone();
-  ClearLocalDataLog(work_.Image);
+  ClearLocalDataLog(work_.EditImage());
   RebuildPeriodList();
 }
 
@@ -367,8 +367,8 @@ void TDataLogForm::ExportBtnClick() {
   const int from = FromComboBox->currentIndex(), to = ToComboBox->currentIndex();
   if (periods_.Empty() || from < 0 || to < 0 || from > to) return;
   const QDate today = Today ? Today() : QDate::currentDate();
-  const QString name = DataLogExportFileName(work_.Image, today);
-  const QString last = work_.LastDataLogExport;
+  const QString name = DataLogExportFileName(work_.Image(), today);
+  const QString last = work_.LastDataLogExport();
   const QString preset = last.isEmpty() ? name : QDir(QFileInfo(last).path()).filePath(name);
   Prompter::FileDialog dialog{"Export data log", preset, kExportFilter, "txt", true};
   const QString path = work_.prompter().SaveFileName(dialog);
@@ -383,9 +383,9 @@ void TDataLogForm::ExportBtnClick() {
   std::array<QByteArray, 5> pumps;
   for (int p = 1; p <= 5; ++p) pumps[p - 1] = ToCp1252(work_.PumpName(p));
   QString error;
-  if (!WriteFileAtomically(path, DataLogExport(work_.Image, range, today, pumps), &error)) {
+  if (!WriteFileAtomically(path, DataLogExport(work_.Image(), range, today, pumps), &error)) {
     work_.prompter().FailureBox(error);
     return;
   }
-  work_.LastDataLogExport = path;
+  work_.SetLastDataLogExport(path);
 }

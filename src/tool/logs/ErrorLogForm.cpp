@@ -93,7 +93,7 @@ bool TErrorLogForm::OverModem() const {
 void TErrorLogForm::ShowLines(const QStringList &lines) { Memo->setPlainText(lines.join('\n')); }
 
 void TErrorLogForm::RefreshErrorView() {
-  ShowLines(ErrorLogBtn->isChecked() ? ErrorLogListing(work_.Image) : CurrentErrorState(work_.Image));
+  ShowLines(ErrorLogBtn->isChecked() ? ErrorLogListing(work_.Image()) : CurrentErrorState(work_.Image()));
 }
 
 void TErrorLogForm::ShowView() {
@@ -111,7 +111,7 @@ void TErrorLogForm::UpdateBtnClick() {
 void TErrorLogForm::ClearErrorLogBtnClick() {
   if (!work_.HasLink()) return;
   QString error;
-  if (!work_.Link().ClaimPort(PortUserErrorLog, &error)) {
+  if (!work_.ClaimPort(PortCommand::ErrorLog, PortUserErrorLog, &error)) {
     work_.Link().ReleasePort(PortUserErrorLog);
     work_.prompter().FailureBox(error);
     return;
@@ -127,7 +127,7 @@ void TErrorLogForm::HandleAck() {
   if (!clearing_) return;
   clearing_ = false;
   ShowLines(ClearedErrorLogListing());
-  ClearLocalErrorLog(work_.Image);
+  ClearLocalErrorLog(work_.EditImage());
 }
 
 void TErrorLogForm::ResponseTimerTimer() {

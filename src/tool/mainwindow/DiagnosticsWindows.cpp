@@ -2,18 +2,15 @@
 
 #include <QAction>
 
-#include "tool/mainwindow/MainForm.h"
 #include "tool/diagnostics/IOTestForm.h"
+#include "tool/mainwindow/MainForm.h"
 
 void SetUpDiagnosticsWindows(TMainForm *main) {
   auto *ioTest = new TIOTestForm(main->Work(), main);
-  if (QAction *a = main->Action("IOTestBtn")) {
-    a->setEnabled(true);
-    QObject::connect(a, &QAction::triggered, ioTest, &TIOTestForm::ShowFromMenu);
-  }
-  for (const char *item : {"SetupBtn", "ReadAllDataBtn", "WriteConfigurationBtn", "WriteMachineDataBtn", "DataLogBtn"})
-    if (QAction *a = main->Action(item))
-      QObject::connect(a, &QAction::triggered, ioTest, [ioTest] {
-        if (ioTest->isVisible()) ioTest->close();
-      });
+  main->WireItem(main->Menu().ioTest, ioTest, [ioTest] { ioTest->ShowFromMenu(); });
+  // Its polling must not mix with another command's frames: it closes before
+  // every command that uses the port.
+  main->Work().AddPortYielder(PortYieldRank::IOTest, ioTest, [ioTest](PortCommand) {
+    if (ioTest->isVisible()) ioTest->close();
+  });
 }

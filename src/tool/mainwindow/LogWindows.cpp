@@ -15,34 +15,32 @@ LogWindows SetUpLogWindows(TMainForm *main) {
   LogWindows w;
   w.dataLog = new TDataLogForm(work, main);
   w.errorLog = new TErrorLogForm(work, main);
-  w.errorLog->ReadErrorLog = [main] {
-    if (main->Link()) main->Link()->ReadWriteForm().ReadErrorLog();
+  w.errorLog->ReadErrorLog = [main, &work] {
+    if (!main->Link()) return;
+    work.PreparePortCommand(PortCommand::ErrorLog);
+    main->Link()->ReadWriteForm().ReadErrorLog();
   };
   TDataLogForm *dataLog = w.dataLog;
   TErrorLogForm *errorLog = w.errorLog;
-  if (QAction *a = main->Action("DataLogBtn")) {
-    a->setEnabled(true);
-    QObject::connect(a, &QAction::triggered, main, [&work, dataLog, errorLog] {
-      errorLog->close();
-      work.StoreEditors();
-      dataLog->ShowView();
-    });
-  }
-  if (QAction *a = main->Action("ErrorLogBtn")) {
-    a->setEnabled(true);
-    QObject::connect(a, &QAction::triggered, main, [errorLog] { errorLog->ShowView(); });
-  }
-  if (QAction *a = main->Action("ExportBtn")) {
-    a->setEnabled(true);
-    QObject::connect(a, &QAction::triggered, main, [&work] { ExportBtnClick(work, QDate::currentDate()); });
-  }
+  const MainMenu &menu = main->Menu();
+  main->WirePortCommand(menu.dataLog, PortCommand::DataLog, main, [&work, dataLog, errorLog] {
+    errorLog->close();
+    work.StoreEditors();
+    dataLog->ShowView();
+  });
+  main->WireItem(menu.errorLog, main, [errorLog] { errorLog->ShowView(); });
+  main->WireItem(menu.exportItem, main, [&work] { ExportBtnClick(work, QDate::currentDate()); });
   // System setup and the transfers close both views, as the other tool
   // windows (the views follow a replaced image when opened again).
-  for (const char *item : {"SetupBtn", "ReadAllDataBtn", "WriteConfigurationBtn", "WriteMachineDataBtn"})
-    if (QAction *a = main->Action(item))
-      QObject::connect(a, &QAction::triggered, main, [dataLog, errorLog] {
-        if (dataLog->isVisible()) dataLog->close();
-        if (errorLog->isVisible()) errorLog->close();
-      });
+  const auto closesViews = [](PortCommand command) {
+    return command == PortCommand::SystemSetup || command == PortCommand::ReadAllData ||
+           command == PortCommand::WriteConfiguration || command == PortCommand::WriteMachineData;
+  };
+  work.AddPortYielder(PortYieldRank::DataLogView, dataLog, [dataLog, closesViews](PortCommand command) {
+    if (closesViews(command) && dataLog->isVisible()) dataLog->close();
+  });
+  work.AddPortYielder(PortYieldRank::ErrorLogView, errorLog, [errorLog, closesViews](PortCommand command) {
+    if (closesViews(command) && errorLog->isVisible()) errorLog->close();
+  });
   return w;
 }

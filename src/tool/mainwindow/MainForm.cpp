@@ -52,22 +52,32 @@ TMainForm::TMainForm(Prompter *prompter, QWidget *parent) : QMainWindow(parent) 
   auto *layout = new QVBoxLayout(central);
   // --- program editor ---
   editor_ = new TProgramEditor(*work_, central);
-  editor_->ConnectMenu([this](const QString &name) { return Action(name); });
-  programUserName_ = editor_->findChild<QLabel *>("ProgramUserName");
+  const std::pair<QAction *, void (TProgramEditor::*)()> editorItems[] = {
+      {menu_.clearProgram, &TProgramEditor::ClearProgramBtnClick},
+      {menu_.clearMachinePrograms, &TProgramEditor::ClearMachineProgramsBtnClick},
+      {menu_.clearAllMachines, &TProgramEditor::ClearAllMachinesClick},
+      {menu_.copy, &TProgramEditor::CopyBtnClick},
+      {menu_.checkAllPrograms, &TProgramEditor::CheckAllProgramsBtnClick},
+  };
+  for (const auto &[item, handler] : editorItems) {
+    item->setEnabled(true);
+    connect(item, &QAction::triggered, editor_, [this, h = handler] { (editor_->*h)(); });
+  }
+  programUserName_ = editor_->UserNameLabel();
   layout->addWidget(editor_);
   // --- end program editor ---
   auto *online = new QHBoxLayout;
-  auto *onlineLabel = new QLabel(central);
-  onlineLabel->setObjectName("OnlineLabel");
-  QFont bold = onlineLabel->font();
+  onlineLabel_ = new QLabel(central);
+  onlineLabel_->setObjectName("OnlineLabel");
+  QFont bold = onlineLabel_->font();
   bold.setBold(true);
-  onlineLabel->setFont(bold);
-  onlineLabel->setAlignment(Qt::AlignCenter);
-  auto *disconnect = new QPushButton("Disconnect", central);
-  disconnect->setObjectName("ModemDisconnectBtn2");
-  disconnect->hide();
-  online->addWidget(onlineLabel, 1);
-  online->addWidget(disconnect);
+  onlineLabel_->setFont(bold);
+  onlineLabel_->setAlignment(Qt::AlignCenter);
+  disconnect_ = new QPushButton("Disconnect", central);
+  disconnect_->setObjectName("ModemDisconnectBtn2");
+  disconnect_->hide();
+  online->addWidget(onlineLabel_, 1);
+  online->addWidget(disconnect_);
   layout->addLayout(online);
   setCentralWidget(central);
   SetUpLinkWindows(this);
@@ -110,75 +120,99 @@ QAction *TMainForm::AddItem(QMenu *menu, const QString &name, const QString &cap
   a->setEnabled(enabled);
   menu->addAction(a);
   addAction(a);  // shortcuts work while the menu is closed or hidden
-  actions_.insert(name, a);
   return a;
 }
 
 void TMainForm::BuildMenu() {
   // Items whose window is not part of the tool yet stay disabled.
-  QMenu *file = menuBar()->addMenu("File");
-  file->setObjectName("FileMenu");
-  AddItem(file, "LoginBtn", "Login", {}, false);
-  connect(AddItem(file, "LoadBtn", "Load", Qt::Key_F2), &QAction::triggered, this,
-          &TMainForm::LoadBtnClick);
-  connect(AddItem(file, "SaveBtn", "Save", Qt::Key_F3), &QAction::triggered, this,
-          [this] { SaveBtnClick(); });
-  AddItem(file, "ExportBtn", "Export", {}, false);
-  QMenu *clear = file->addMenu("Clear");
-  clear->setObjectName("ClearBtn");
-  AddItem(clear, "ClearProgramBtn", "Clear Program", {}, false);
-  AddItem(clear, "ClearMachineProgramsBtn", "Clear Machine Programs", {}, false);
-  AddItem(clear, "ClearAllMachines", "Clear All Programs", {}, false);
-  AddItem(file, "CopyBtn", "Copy...", {}, false);
-  AddItem(file, "DataLogBtn", "Data log", Qt::Key_F4, false);
-  file->addSeparator();
-  connect(AddItem(file, "Exit1", "Exit"), &QAction::triggered, this, &QWidget::close);
+  MainMenu &m = menu_;
+  m.file = menuBar()->addMenu("File");
+  m.file->setObjectName("FileMenu");
+  m.login = AddItem(m.file, "LoginBtn", "Login", {}, false);
+  m.load = AddItem(m.file, "LoadBtn", "Load", Qt::Key_F2);
+  connect(m.load, &QAction::triggered, this, &TMainForm::LoadBtnClick);
+  m.save = AddItem(m.file, "SaveBtn", "Save", Qt::Key_F3);
+  connect(m.save, &QAction::triggered, this, [this] { SaveBtnClick(); });
+  m.exportItem = AddItem(m.file, "ExportBtn", "Export", {}, false);
+  m.clear = m.file->addMenu("Clear");
+  m.clear->setObjectName("ClearBtn");
+  m.clearProgram = AddItem(m.clear, "ClearProgramBtn", "Clear Program", {}, false);
+  m.clearMachinePrograms = AddItem(m.clear, "ClearMachineProgramsBtn", "Clear Machine Programs", {}, false);
+  m.clearAllMachines = AddItem(m.clear, "ClearAllMachines", "Clear All Programs", {}, false);
+  m.copy = AddItem(m.file, "CopyBtn", "Copy...", {}, false);
+  m.dataLog = AddItem(m.file, "DataLogBtn", "Data log", Qt::Key_F4, false);
+  m.file->addSeparator();
+  m.exit = AddItem(m.file, "Exit1", "Exit");
+  connect(m.exit, &QAction::triggered, this, &QWidget::close);
 
-  QMenu *controller = menuBar()->addMenu("Controller");
-  controller->setObjectName("ControllerMenu");
-  AddItem(controller, "ReadAllDataBtn", "Read all data", Qt::Key_F8, false);
-  AddItem(controller, "ErrorLogBtn", "Error log", Qt::Key_F6, false);
-  AddItem(controller, "CheckAllProgramsBtn", "Check all Programs", Qt::Key_F7, false);
-  AddItem(controller, "WriteConfigurationBtn", "Write all configuration data", Qt::Key_F9, false);
-  AddItem(controller, "WriteMachineDataBtn", "Write Machine Data", QKeySequence(Qt::SHIFT | Qt::Key_F9),
-          false);
-  AddItem(controller, "SetupBtn", "System setup", Qt::Key_F12, false);
-  AddItem(controller, "IOTestBtn", "I/O Test", Qt::Key_F10, false);
+  m.controller = menuBar()->addMenu("Controller");
+  m.controller->setObjectName("ControllerMenu");
+  m.readAllData = AddItem(m.controller, "ReadAllDataBtn", "Read all data", Qt::Key_F8, false);
+  m.errorLog = AddItem(m.controller, "ErrorLogBtn", "Error log", Qt::Key_F6, false);
+  m.checkAllPrograms = AddItem(m.controller, "CheckAllProgramsBtn", "Check all Programs", Qt::Key_F7, false);
+  m.writeConfiguration =
+      AddItem(m.controller, "WriteConfigurationBtn", "Write all configuration data", Qt::Key_F9, false);
+  m.writeMachineData = AddItem(m.controller, "WriteMachineDataBtn", "Write Machine Data",
+                               QKeySequence(Qt::SHIFT | Qt::Key_F9), false);
+  m.setup = AddItem(m.controller, "SetupBtn", "System setup", Qt::Key_F12, false);
+  m.ioTest = AddItem(m.controller, "IOTestBtn", "I/O Test", Qt::Key_F10, false);
 
-  QMenu *connection = menuBar()->addMenu("Data connection");
-  connection->setObjectName("DataConnectionMenu");
+  m.connection = menuBar()->addMenu("Data connection");
+  m.connection->setObjectName("DataConnectionMenu");
   comGroup_ = new QActionGroup(this);
   comGroup_->setExclusive(true);
-  for (int n = 1; n <= 8; ++n) {
-    QAction *a = AddItem(connection, QString("COM%1Btn").arg(n), QString("COM%1").arg(n));
+  for (int n = 1; n <= int(m.com.size()); ++n) {
+    QAction *a = AddItem(m.connection, QString("COM%1Btn").arg(n), QString("COM%1").arg(n));
     a->setCheckable(true);
     a->setChecked(n == 1);
     comGroup_->addAction(a);
     connect(a, &QAction::triggered, this, [this, n] { ComBtnClick(n); });
+    m.com[n - 1] = a;
   }
-  connection->addSeparator();
-  AddItem(connection, "ModemConnectBtn", "Modem connect...", {}, false);
-  AddItem(connection, "ModemDisconnectBtn", "Modem disconnect", {}, false);
+  m.connection->addSeparator();
+  m.modemConnect = AddItem(m.connection, "ModemConnectBtn", "Modem connect...", {}, false);
+  m.modemDisconnect = AddItem(m.connection, "ModemDisconnectBtn", "Modem disconnect", {}, false);
 
-  QMenu *service = menuBar()->addMenu("Service");
-  service->setObjectName("ServiceMenu");
-  AddItem(service, "ServiceLogWindowBtn", "Log window", {}, false);
-  AddItem(service, "ServiceFileLogBtn", "Log to file", {}, false);
+  m.service = menuBar()->addMenu("Service");
+  m.service->setObjectName("ServiceMenu");
+  m.serviceLogWindow = AddItem(m.service, "ServiceLogWindowBtn", "Log window", {}, false);
+  m.serviceFileLog = AddItem(m.service, "ServiceFileLogBtn", "Log to file", {}, false);
 
-  QMenu *kestrel = menuBar()->addMenu("Kestrel");
-  kestrel->setObjectName("KestrelBtn");
-  kestrel->menuAction()->setObjectName("KestrelBtn");
-  kestrel->menuAction()->setVisible(false);  // shown after a maker login
-  AddItem(kestrel, "SystemSetupBtn", "System setup", {}, false);
-  AddItem(kestrel, "LogWindowBtn", "Log window", {}, false);
-  AddItem(kestrel, "EEPROMBtn", "EEPROM", {}, false);
-  AddItem(kestrel, "WriteAllDataBtn", "Write all data", {}, false);
-  AddItem(kestrel, "FileLogBtn", "Log to file", {}, false);
-  AddItem(kestrel, "ResetKT750Btn", "Reset KT750", {}, false);
+  m.kestrel = menuBar()->addMenu("Kestrel");
+  m.kestrel->setObjectName("KestrelBtn");
+  m.kestrel->menuAction()->setObjectName("KestrelBtn");
+  m.kestrel->menuAction()->setVisible(false);  // shown after a maker login
+  m.systemSetup = AddItem(m.kestrel, "SystemSetupBtn", "System setup", {}, false);
+  m.logWindow = AddItem(m.kestrel, "LogWindowBtn", "Log window", {}, false);
+  m.eeprom = AddItem(m.kestrel, "EEPROMBtn", "EEPROM", {}, false);
+  m.writeAllData = AddItem(m.kestrel, "WriteAllDataBtn", "Write all data", {}, false);
+  m.fileLog = AddItem(m.kestrel, "FileLogBtn", "Log to file", {}, false);
+  m.resetKT750 = AddItem(m.kestrel, "ResetKT750Btn", "Reset KT750", {}, false);
 
-  QMenu *help = menuBar()->addMenu("Help");
-  help->setObjectName("HelpMenu");
-  AddItem(help, "AboutBtn", "About", {}, false);
+  m.help = menuBar()->addMenu("Help");
+  m.help->setObjectName("HelpMenu");
+  m.about = AddItem(m.help, "AboutBtn", "About", {}, false);
+}
+
+void TMainForm::WireItem(QAction *item, QObject *receiver, std::function<void()> handler) {
+  item->setEnabled(true);
+  connect(item, &QAction::triggered, receiver, [handler = std::move(handler)] { handler(); });
+}
+
+void TMainForm::WirePortCommand(QAction *item, PortCommand command, QObject *receiver,
+                                std::function<void()> handler) {
+  Workspace *work = work_.get();
+  WireItem(item, receiver, [work, command, handler = std::move(handler)] {
+    work->PreparePortCommand(command);
+    handler();
+  });
+}
+
+QAction *TMainForm::Action(const QString &name) const {
+  for (QAction *a : findChildren<QAction *>(name, Qt::FindDirectChildrenOnly))
+    if (!a->isSeparator()) return a;
+  prompter_->InternalError("Main", __LINE__);
+  return nullptr;
 }
 
 bool TMainForm::event(QEvent *e) {
@@ -222,12 +256,12 @@ void TMainForm::FirstActivation(QSize screenSize) {
   move(clamp(settings.left, area.x(), extent.width(), area.width()),
        clamp(settings.top, area.y(), extent.height(), area.height()));
   for (int n = 1; n <= 8; ++n)
-    if (settings.comPort == QString("COM%1").arg(n)) actions_.value(QString("COM%1Btn").arg(n))->setChecked(true);
-  work_->ComPort = settings.comPort;
-  work_->LoginUserName = settings.userName;
-  work_->CurrentFile = settings.lastFile;
-  work_->LastModem = settings.lastModem;
-  work_->LastDataLogExport = settings.lastDataLogExport;
+    if (settings.comPort == QString("COM%1").arg(n)) menu_.com[n - 1]->setChecked(true);
+  work_->SetComPort(settings.comPort);
+  work_->SetLoginUserName(settings.userName);
+  work_->SetCurrentFile(settings.lastFile);
+  work_->SetLastModem(settings.lastModem);
+  work_->SetLastDataLogExport(settings.lastDataLogExport);
 }
 
 bool TMainForm::NewImage() { return work_->NewImage(); }
@@ -237,7 +271,7 @@ void TMainForm::ImageReplaced(const QString &fileName) { work_->NotifyImageRepla
 void TMainForm::UpdateTitle(const QString &fileName) {
   // Both file dialogs are preset with CurrentFile, which every caller with a
   // file name has set.
-  setWindowTitle(TitleText(fileName, work_->Modified));
+  setWindowTitle(TitleText(fileName, work_->Modified()));
 }
 
 void TMainForm::MarkModified() { work_->MarkModified(); }
@@ -246,8 +280,8 @@ void TMainForm::LoadBtnClick() {
   // The unsaved-data question of a new image comes first; the image itself is
   // replaced only when a file was read and accepted, so a cancelled or failed
   // load leaves the image on screen as it was.
-  if (work_->Modified && prompter_->WarningBox("The program contains unsaved data!")) return;
-  Prompter::FileDialog dialog{ImageFile::kLoadTitle, work_->CurrentFile, ImageFile::kFilter, ".kt7", false};
+  if (work_->Modified() && prompter_->WarningBox("The program contains unsaved data!")) return;
+  Prompter::FileDialog dialog{ImageFile::kLoadTitle, work_->CurrentFile(), ImageFile::kFilter, ".kt7", false};
   const QString path = prompter_->OpenFileName(dialog);
   if (path.isEmpty()) return;
   ControllerImage loaded;
@@ -258,22 +292,22 @@ void TMainForm::LoadBtnClick() {
     case ImageReadStatus::Ok: break;
   }
   if (!CheckImage(loaded, [this](const QString &m) { return prompter_->ErrorBox(m); })) return;
-  work_->CurrentFile = path;
+  work_->SetCurrentFile(path);
   work_->ReplaceImage(loaded, path);
 }
 
 bool TMainForm::SaveBtnClick() {
   if (!CheckEditors()) return false;
   StoreEditors();
-  Prompter::FileDialog dialog{ImageFile::kSaveTitle, work_->CurrentFile, ImageFile::kFilter, "kt7", true};
+  Prompter::FileDialog dialog{ImageFile::kSaveTitle, work_->CurrentFile(), ImageFile::kFilter, "kt7", true};
   const QString path = prompter_->SaveFileName(dialog);
   if (path.isEmpty()) return false;
   QString error;
-  if (!WriteImageFile(path, work_->Image, &error)) {
+  if (!WriteImageFile(path, work_->Image(), &error)) {
     prompter_->FailureBox(error);
     return false;
   }
-  work_->CurrentFile = path;
+  work_->SetCurrentFile(path);
   work_->SetModified(false);
   UpdateTitle(path);
   return true;
@@ -283,18 +317,18 @@ AppSettings TMainForm::CurrentSettings() const {
   AppSettings s;
   s.left = x();
   s.top = y();
-  s.comPort = work_->ComPort;
-  s.userName = work_->LoginUserName;
-  s.lastFile = work_->CurrentFile;
-  s.lastModem = work_->LastModem;
-  s.lastDataLogExport = work_->LastDataLogExport;
+  s.comPort = work_->ComPort();
+  s.userName = work_->LoginUserName();
+  s.lastFile = work_->CurrentFile();
+  s.lastModem = work_->LastModem();
+  s.lastDataLogExport = work_->LastDataLogExport();
   return s;
 }
 
 void TMainForm::CloseQuery() {
   if (closeQueried_) return;
   closeQueried_ = true;
-  if (work_->Modified && prompter_->YesNoBox("Contains unsaved data.\n\nSave before exit?", Prompter::Yes)) SaveBtnClick();
+  if (work_->Modified() && prompter_->YesNoBox("Contains unsaved data.\n\nSave before exit?", Prompter::Yes)) SaveBtnClick();
   WriteSettings(SettingsFilePath(), CurrentSettings(), programUserName_->text());
 }
 
@@ -304,39 +338,39 @@ void TMainForm::closeEvent(QCloseEvent *e) {
 }
 
 void TMainForm::ComBtnClick(int n) {
-  QAction *item = actions_.value(QString("COM%1Btn").arg(n));
+  QAction *item = n >= 1 && n <= int(menu_.com.size()) ? menu_.com[n - 1] : nullptr;
   if (!item) {
     prompter_->InternalError("Main", __LINE__);
     return;
   }
   item->setChecked(true);
-  work_->ComPort = item->text().remove('&');
+  work_->SetComPort(item->text().remove('&'));
 }
 
 namespace {
 // The menu item a main-window key runs, or nullptr: every function key and
 // shortcut of the main window, so that each passes the access check below
 // rather than the menu's own shortcut handling.
-const char *FormKeyItem(int key, Qt::KeyboardModifiers modifiers) {
+QAction *MainMenu::*FormKeyItem(int key, Qt::KeyboardModifiers modifiers) {
   const bool alt = modifiers & Qt::AltModifier;
   const bool shift = modifiers & Qt::ShiftModifier;
-  const char *item = nullptr;
+  QAction *MainMenu::*item = nullptr;
   if (alt && shift) {
-    if (key == Qt::Key_D) item = "ServiceLogWindowBtn";
-    else if (key == Qt::Key_F) item = "ServiceFileLogBtn";
+    if (key == Qt::Key_D) item = &MainMenu::serviceLogWindow;
+    else if (key == Qt::Key_F) item = &MainMenu::serviceFileLog;
   } else if (shift) {
-    if (key == Qt::Key_F9) item = "WriteMachineDataBtn";
+    if (key == Qt::Key_F9) item = &MainMenu::writeMachineData;
   } else if (!alt) {
     switch (key) {
-      case Qt::Key_F2: item = "LoadBtn"; break;
-      case Qt::Key_F3: item = "SaveBtn"; break;
-      case Qt::Key_F4: item = "DataLogBtn"; break;
-      case Qt::Key_F6: item = "ErrorLogBtn"; break;
-      case Qt::Key_F7: item = "CheckAllProgramsBtn"; break;
-      case Qt::Key_F8: item = "ReadAllDataBtn"; break;
-      case Qt::Key_F9: item = "WriteConfigurationBtn"; break;
-      case Qt::Key_F10: item = "IOTestBtn"; break;
-      case Qt::Key_F12: item = "SetupBtn"; break;
+      case Qt::Key_F2: item = &MainMenu::load; break;
+      case Qt::Key_F3: item = &MainMenu::save; break;
+      case Qt::Key_F4: item = &MainMenu::dataLog; break;
+      case Qt::Key_F6: item = &MainMenu::errorLog; break;
+      case Qt::Key_F7: item = &MainMenu::checkAllPrograms; break;
+      case Qt::Key_F8: item = &MainMenu::readAllData; break;
+      case Qt::Key_F9: item = &MainMenu::writeConfiguration; break;
+      case Qt::Key_F10: item = &MainMenu::ioTest; break;
+      case Qt::Key_F12: item = &MainMenu::setup; break;
       default: break;
     }
   }
@@ -345,9 +379,9 @@ const char *FormKeyItem(int key, Qt::KeyboardModifiers modifiers) {
 }  // namespace
 
 bool TMainForm::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
-  const char *item = FormKeyItem(key, modifiers);
+  QAction *MainMenu::*item = FormKeyItem(key, modifiers);
   if (!item) return false;
-  if (QAction *a = actions_.value(item)) RunFromKey(a);
+  RunFromKey(menu_.*item);
   return true;
 }
 

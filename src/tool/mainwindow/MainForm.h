@@ -1,9 +1,10 @@
 #pragma once
 // The main window: owns the controller image, the editing state, the menu
 // and the settings; every other window is reached from here.
-#include <QHash>
 #include <QMainWindow>
 #include <QSize>
+#include <array>
+#include <functional>
 #include <memory>
 
 #include "app/Prompter.h"
@@ -14,9 +15,38 @@
 class QAction;
 class QActionGroup;
 class QLabel;
+class QMenu;
 class QPushButton;
+class QTimer;
 class ToolLink;
 class TProgramEditor;
+
+// The main window's menus and items, as the set-up functions wire them.
+struct MainMenu {
+  QMenu *file = nullptr;
+  QAction *login = nullptr, *load = nullptr, *save = nullptr, *exportItem = nullptr;
+  QMenu *clear = nullptr;
+  QAction *clearProgram = nullptr, *clearMachinePrograms = nullptr, *clearAllMachines = nullptr;
+  QAction *copy = nullptr, *dataLog = nullptr, *exit = nullptr;
+
+  QMenu *controller = nullptr;
+  QAction *readAllData = nullptr, *errorLog = nullptr, *checkAllPrograms = nullptr;
+  QAction *writeConfiguration = nullptr, *writeMachineData = nullptr, *setup = nullptr, *ioTest = nullptr;
+
+  QMenu *connection = nullptr;
+  std::array<QAction *, 8> com{};  // COM1..COM8
+  QAction *modemConnect = nullptr, *modemDisconnect = nullptr;
+
+  QMenu *service = nullptr;
+  QAction *serviceLogWindow = nullptr, *serviceFileLog = nullptr;
+
+  QMenu *kestrel = nullptr;
+  QAction *systemSetup = nullptr, *logWindow = nullptr, *eeprom = nullptr, *writeAllData = nullptr;
+  QAction *fileLog = nullptr, *resetKT750 = nullptr;
+
+  QMenu *help = nullptr;
+  QAction *about = nullptr;
+};
 
 class TMainForm : public QMainWindow {
   Q_OBJECT
@@ -31,10 +61,25 @@ class TMainForm : public QMainWindow {
   Workspace &Work() { return *work_; }
 
   Prompter &prompter() { return *prompter_; }
-  // The menu item of that objectName (such as "LoadBtn"), or nullptr.
-  QAction *Action(const QString &name) const { return actions_.value(name); }
+  // The menus and items, for the set-up functions that wire them.
+  const MainMenu &Menu() const { return menu_; }
+  // Enables `item` and runs `handler` when it is chosen. Without a command
+  // the item does not use the port; with one, the workspace's port step runs
+  // first (the windows that must give way close), then the handler.
+  void WireItem(QAction *item, QObject *receiver, std::function<void()> handler);
+  void WirePortCommand(QAction *item, PortCommand command, QObject *receiver, std::function<void()> handler);
+  // The menu item of that objectName (such as "LoadBtn"); an unknown name is
+  // an internal error (and nullptr).
+  QAction *Action(const QString &name) const;
+  // The controls of the main window's own bottom line and its user label.
+  QLabel *OnlineLabel() const { return onlineLabel_; }
+  QPushButton *DisconnectButton() const { return disconnect_; }
+  QLabel *ProgramUserName() const { return programUserName_; }
+  // The login window shows 1,000 ms after this timer is started.
+  QTimer *LogonTimer() const { return logonTimer_; }
+  void SetLogonTimer(QTimer *timer) { logonTimer_ = timer; }
   // The serial device name chosen in the "Data connection" menu.
-  QString ComPort() const { return work_->ComPort; }
+  QString ComPort() const { return work_->ComPort(); }
 
   // Only the first call does anything: new image, settings restored, the
   // window placed by its laid-out size. Runs at the first show or the first
@@ -89,11 +134,14 @@ class TMainForm : public QMainWindow {
   std::unique_ptr<Prompter> ownPrompter_;
   Prompter *prompter_;
   std::unique_ptr<Workspace> work_;
-  QHash<QString, QAction *> actions_;
+  MainMenu menu_;
   QActionGroup *comGroup_ = nullptr;
   bool activated_ = false;
   bool closeQueried_ = false;
   QLabel *programUserName_ = nullptr;
+  QLabel *onlineLabel_ = nullptr;
+  QPushButton *disconnect_ = nullptr;
+  QTimer *logonTimer_ = nullptr;
   ToolLink *link_ = nullptr;
   TProgramEditor *editor_ = nullptr;
 };

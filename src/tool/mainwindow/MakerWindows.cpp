@@ -10,15 +10,13 @@
 
 void SetUpMakerWindows(TMainForm *main) {
   auto *eeprom = new TEEPROMForm(main->Work(), main);
-  if (QAction *a = main->Action("EEPROMBtn")) {
-    a->setEnabled(true);
-    QObject::connect(a, &QAction::triggered, eeprom, &TEEPROMForm::ShowFromMenu);
-  }
+  main->WireItem(main->Menu().eeprom, eeprom, [eeprom] { eeprom->ShowFromMenu(); });  // file-only
   auto *setup = new TSystemSetupForm(main->Work(), main);
   ToolLink *link = main->Link();
-  setup->writeSystemSetup = [link] { link->ReadWriteForm().WriteSystemSetup(); };
-  if (QAction *a = main->Action("SystemSetupBtn")) {
-    a->setEnabled(true);
-    QObject::connect(a, &QAction::triggered, setup, &TSystemSetupForm::ShowFromMenu);
-  }
+  Workspace &work = main->Work();
+  setup->writeSystemSetup = [link, &work] {
+    work.PreparePortCommand(PortCommand::MakerSystemSetup);
+    link->ReadWriteForm().WriteSystemSetup();
+  };
+  main->WireItem(main->Menu().systemSetup, setup, [setup] { setup->ShowFromMenu(); });
 }

@@ -39,22 +39,12 @@ void SetUpSystemWindows(TMainForm *main) {
   auto *about = new TAboutForm(work, main);
 
   // The separator above "Clear" goes with the items the levels decide on.
-  QMenu *file = main->findChild<QMenu *>("FileMenu");
-  QMenu *clear = main->findChild<QMenu *>("ClearBtn");
-  if (file && clear) file->insertSeparator(clear->menuAction())->setObjectName("ProgramEditSeparator");
+  const MainMenu &menu = main->Menu();
+  menu.file->insertSeparator(menu.clear->menuAction())->setObjectName("ProgramEditSeparator");
 
-  if (QAction *a = main->Action("SetupBtn")) {
-    a->setEnabled(true);
-    QObject::connect(a, &QAction::triggered, system, &TSystemForm::ShowFromMenu);
-  }
-  if (QAction *a = main->Action("LoginBtn")) {
-    a->setEnabled(true);
-    QObject::connect(a, &QAction::triggered, login, [login] { login->Run(); });
-  }
-  if (QAction *a = main->Action("AboutBtn")) {
-    a->setEnabled(true);
-    QObject::connect(a, &QAction::triggered, about, &TAboutForm::Run);
-  }
+  main->WirePortCommand(menu.setup, PortCommand::SystemSetup, system, [system] { system->ShowFromMenu(); });
+  main->WireItem(menu.login, login, [login] { login->Run(); });
+  main->WireItem(menu.about, about, [about] { about->Run(); });
 
   // A saved pump calibration wrote the system setup block: shown again,
   // which marks the image as changed.
@@ -62,19 +52,19 @@ void SetUpSystemWindows(TMainForm *main) {
 
   auto *timer = new QTimer(main);
   timer->setObjectName("LogonTimer");
+  main->SetLogonTimer(timer);
   timer->setSingleShot(true);
   timer->setInterval(kLogonDelayMs);
   QObject::connect(timer, &QTimer::timeout, main, [main, timer, login] { LogonTimerTimer(main, timer, login); });
 
   // Every login decision: the offered items, and the user label shows the
   // name only when a level was granted.
-  QObject::connect(&work, &Workspace::AccessLevelChanged, main, [main, &work](int level) {
+  QObject::connect(&work, &Workspace::AccessLevelChanged, main, [main, &work](AccessLevelValue level) {
     ApplyAccessLevel(main, level);
-    if (auto *label = main->findChild<QLabel *>("ProgramUserName"))
-      label->setText(level != LevelNone ? work.UserName() : QString());
+    main->ProgramUserName()->setText(level != LevelNone ? work.UserName() : QString());
   });
 }
 
 void StartLogonTimer(TMainForm *main) {
-  if (auto *timer = main->findChild<QTimer *>("LogonTimer")) timer->start();
+  main->LogonTimer()->start();
 }

@@ -116,7 +116,7 @@ bool TAboutForm::event(QEvent *e) {
 }
 
 void TAboutForm::FormActivate() {
-  const VersionInfo v = ImageVersionInfo(work_.Image);
+  const VersionInfo v = ImageVersionInfo(work_.Image());
   auto set = [this](const QString &name, const QString &text) {
     auto *l = findChild<QLabel *>(name);
     if (!l) {

@@ -194,7 +194,7 @@ void TEEPROMForm::LayOutGrid() {
 QString TEEPROMForm::AsciiText(int line) const {
   QString text;
   for (int i = 0; i < 16; ++i) {
-    const std::uint8_t b = work_.Image.Byte(line * 16 + i);
+    const std::uint8_t b = work_.Image().Byte(line * 16 + i);
     text += (b >= 0x20 && b <= 0x7E) ? QChar(char(b)) : QChar('.');
   }
   return text;
@@ -213,7 +213,7 @@ void TEEPROMForm::RefreshDump() {
     const bool shown = line * 16 < Region::kImageSize;
     StringGrid->item(r, 0)->setText(shown ? QString::asprintf("%04X", line * 16) : QString());
     for (int c = 1; c <= 16; ++c)
-      StringGrid->item(r, c)->setText(shown ? QString::asprintf("%02X", work_.Image.Byte(line * 16 + c - 1))
+      StringGrid->item(r, c)->setText(shown ? QString::asprintf("%02X", work_.Image().Byte(line * 16 + c - 1))
                                             : QString());
     StringGrid->item(r, kColumns - 1)->setText(shown ? AsciiText(line) : QString());
   }
@@ -230,7 +230,7 @@ void TEEPROMForm::StringGridSetEditText(int row, int column, const QString &text
   while (digits < text.size() && IsHexDigit(text[digits])) ++digits;
   const bool zero = text.startsWith(' ') || digits == 0;
   const unsigned value = zero ? 0 : text.left(digits).toUInt(nullptr, 16);
-  work_.Image.SetByte(address, std::uint8_t(value & 0xFF));
+  work_.EditImage().SetByte(address, std::uint8_t(value & 0xFF));
   StringGrid->item(row - 1, column)->setText(zero ? QString("00") : text);
   StringGrid->item(row - 1, kColumns - 1)->setText(AsciiText(line));
 }
@@ -290,8 +290,8 @@ void TEEPROMForm::LoadBtnClick() {
     work_.prompter().FailureBox(QString("%1: %2").arg(QDir::toNativeSeparators(path), f.errorString()));
     return;
   }
-  work_.Image.Fill(0, Region::kImageSize, 0);
-  std::copy(data.begin(), data.end(), work_.Image.data());
+  work_.EditImage().Fill(0, Region::kImageSize, 0);
+  std::copy(data.begin(), data.end(), work_.EditImage().data());
   if (data.size() < kFileBytes)
     work_.prompter().Ask(Prompter::Icon::Warning, QString::asprintf(EEPROMText::kShortFile, int(data.size())),
                          Prompter::Ok);
@@ -307,7 +307,7 @@ void TEEPROMForm::SaveBtnClick() {
   // Through a temporary file and a rename: a failed save keeps the old file.
   QSaveFile f(path);
   const bool written = f.open(QIODevice::WriteOnly) &&
-                       f.write(reinterpret_cast<const char *>(work_.Image.data()), kFileBytes) == kFileBytes &&
+                       f.write(reinterpret_cast<const char *>(work_.Image().data()), kFileBytes) == kFileBytes &&
                        f.commit();
   if (!written) {
     work_.prompter().Ask(Prompter::Icon::Error,
@@ -321,7 +321,7 @@ void TEEPROMForm::SaveBtnClick() {
 }
 
 void TEEPROMForm::FillBtnClick(std::uint8_t value) {
-  work_.Image.Fill(0, Region::kImageSize, value);
+  work_.EditImage().Fill(0, Region::kImageSize, value);
   RefreshDump();
   setWindowTitle(EEPROMText::kTitle);
 }

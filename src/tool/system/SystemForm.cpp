@@ -444,13 +444,13 @@ void TSystemForm::SetChecked(QAbstractButton *box, bool checked) { box->setCheck
 
 void TSystemForm::ShowSystemSetup() {
   const QChar sep = DecimalSeparator();
-  const SystemSetupView v = ShownSystemSetup(::ShowSystemSetup(work_.Image, sep), sep);
+  const SystemSetupView v = ShownSystemSetup(::ShowSystemSetup(work_.Image(), sep), sep);
   for (int p = 0; p < kPumpCount; ++p) SetText(pumpName_[p], v.pumpName[p]);
   UpdatePumpNames();
   for (int p = 0; p < kPumpCount; ++p) SetText(pumpMaxTime_[p], v.pumpMaxTime[p]);
   for (int p = 0; p < kPumpCount; ++p) SetText(volumeReduction_[p], v.volumeReduction[p]);
   for (int m = 0; m < 8; ++m) SetChecked(machineActive_[m], v.machineActive[m]);
-  emit work_.SystemSetupShown();
+  work_.NotifySystemSetupShown();
   SetText(intermediateFlushTime_, v.intermediateFlushTime);
   SetText(drainFlushTime_, v.drainFlushTime);
   SetText(triggerWatchDog_, v.triggerWatchDog);
@@ -475,7 +475,7 @@ void TSystemForm::ShowSystemSetup() {
       SetText(smsNumber_[g][r], v.smsNumber[g][r]);
       SetText(smsText_[g][r], v.smsText[g][r]);
     }
-  if (!MieleTextValid(work_.Image) && work_.prompter().WarningBox("Checksum error:\nMiele keyboard text.")) return;
+  if (!MieleTextValid(work_.Image()) && work_.prompter().WarningBox("Checksum error:\nMiele keyboard text.")) return;
   for (int k = 0; k < kMieleKeyCount; ++k) {
     SetText(mieleHeader_[k], v.mieleHeader[k]);
     for (int l = 0; l < kMieleLedCount; ++l) SetText(mieleLed_[k][l], v.mieleLed[k][l]);
@@ -519,7 +519,7 @@ SystemSetupView TSystemForm::View() const {
   return v;
 }
 
-void TSystemForm::StoreSystemSetup() { ::StoreSystemSetup(work_.Image, View(), DecimalSeparator()); }
+void TSystemForm::StoreSystemSetup() { ::StoreSystemSetup(work_.EditImage(), View(), DecimalSeparator()); }
 
 void TSystemForm::UpdatePumpNames() {
   QStringList names;
@@ -528,7 +528,7 @@ void TSystemForm::UpdatePumpNames() {
 }
 
 void TSystemForm::Changed() {
-  if (SuppressChanges || work_.Storing) return;
+  if (SuppressChanges || work_.Storing()) return;
   work_.ReportDataChange();
 }
 
@@ -646,7 +646,7 @@ void TSystemForm::StartResponseTimer(int tag) {
 void TSystemForm::GetSystemClockBtnClick() {
   if (!work_.HasLink()) return;
   QString error;
-  if (!work_.Link().ClaimPort(PortUserSystem, &error)) {
+  if (!work_.ClaimPort(PortCommand::SystemSetup, PortUserSystem, &error)) {
     work_.Link().ReleasePort(PortUserSystem);
     work_.prompter().FailureBox(error);
     return;
@@ -665,7 +665,7 @@ void TSystemForm::SetSystemClockBtnClick() {
   }
   if (!work_.HasLink()) return;
   QString error;
-  if (!work_.Link().ClaimPort(PortUserSystem, &error)) {
+  if (!work_.ClaimPort(PortCommand::SystemSetup, PortUserSystem, &error)) {
     work_.Link().ReleasePort(PortUserSystem);
     work_.prompter().FailureBox(error);
     return;

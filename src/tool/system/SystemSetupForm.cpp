@@ -139,7 +139,7 @@ bool TSystemSetupForm::event(QEvent *e) {
 }
 
 void TSystemSetupForm::FormActivate() {
-  const ControllerImage &image = work_.Image;
+  const ControllerImage &image = work_.Image();
   SerialEdit->setText(image.Text(Region::kSerialNumber, Region::kSerialNumberWidth));
   YearEdit->setText(QString::number(image.Le16(Region::kProductionYear)));
   WeekEdit->setText(QString::number(image.Byte(Region::kProductionWeek)));
@@ -171,7 +171,7 @@ void TSystemSetupForm::SystemResetBtnClick() {
   WaitForm->hide();
   ResetState = ResetClock;
   QString error;
-  if (!work_.Link().ClaimPort(PortUserSystemSetup, &error)) {
+  if (!work_.ClaimPort(PortCommand::SystemReset, PortUserSystemSetup, &error)) {
     work_.Link().ReleasePort(PortUserSystemSetup);
     running_ = false;
     work_.prompter().FailureBox(error);
@@ -198,7 +198,7 @@ void TSystemSetupForm::HandleAck() {
         running_ = false;
         return;
       }
-      ControllerImage &image = work_.Image;
+      ControllerImage &image = work_.EditImage();
       image.Fill(Region::kSerialNumber, Region::kSerialNumberWidth, 0);
       image.SetText(Region::kSerialNumber, Region::kSerialNumberWidth, serial_, kIdentityMaxLength);
       image.SetLe16(Region::kProductionYear, std::uint16_t(year_ & 0xFFFF));
