@@ -23,7 +23,7 @@ DEB="$SCRATCH/out/kt750-tool_${VERSION}_${ARCH}.deb"
 [ "$(dpkg-deb -f "$DEB" Package)" = kt750-tool ] || fail "package name"
 [ "$(dpkg-deb -f "$DEB" Version)" = "$VERSION" ] || fail "version"
 DEPENDS="$(dpkg-deb -f "$DEB" Depends)"
-for dep in libqt6core6 libqt6gui6 libqt6widgets6 libqt6serialport6 libqt6sql6 qt6-qpa-plugins libqt6sql6-sqlite; do
+for dep in libqt6core6 libqt6gui6 libqt6widgets6 libqt6serialport6 libqt6sql6 qt6-qpa-plugins libqt6sql6-sqlite fonts-liberation; do
   [[ "$DEPENDS" == *"$dep"* ]] || fail "Depends lacks $dep: $DEPENDS"
 done
 
@@ -48,6 +48,13 @@ grep -q '^Exec=kt750-tool' "$ROOT/usr/share/applications/kt750-tool.desktop" || 
 # its changelog and --version.
 FIRST="$(gzip -dc "$ROOT/$DOC/changelog.gz" | head -n 1)"
 [[ "$FIRST" == "kt750-tool ($VERSION) "* ]] || fail "changelog starts '$FIRST'"
+
+# A version without release notes stops the changelog (and so the build).
+SRC="$(cd "$(dirname "$0")/../.." && pwd)"
+if "$SRC/packaging/changelog.sh" "$SRC/docs/release-notes.md" kt750-tool "$VERSION.1" "A <a@b.example>" \
+     >/dev/null 2>&1; then
+  fail "changelog.sh accepted a version that has no release notes"
+fi
 
 OUT="$(cd "$SCRATCH" && "$ROOT/usr/bin/kt750" --version)" || fail "kt750 --version exited $?"
 [ "$(head -n 1 <<<"$OUT")" = "kt750 (kt750-tool) $VERSION" ] || fail "kt750 --version printed '$OUT'"
