@@ -20,8 +20,8 @@
 #include "sim/lib/MainUnit.h"
 #include "support/ScriptedPrompter.h"
 #include "support/WaitUntil.h"
-#include "tool/app/MainForm.h"
-#include "tool/report/ReportWindows.h"
+#include "tool/mainwindow/MainForm.h"
+#include "tool/mainwindow/ReportWindows.h"
 #include "tool/report/ServiceReportForm.h"
 
 namespace {

@@ -20,8 +20,8 @@
 #include "LayoutCheck.h"
 #include "support/ScriptedPrompter.h"
 #include "editing/MachineRecord.h"
-#include "tool/app/MainForm.h"
-#include "tool/editing/VerticalTextImage.h"
+#include "tool/mainwindow/MainForm.h"
+#include "tool/widgets/VerticalTextImage.h"
 #include "logs/PeriodYears.h"
 #include "sim/lib/MainUnit.h"
 #include "tool/logs/DataLogForm.h"
@@ -37,7 +37,7 @@
 #include "tool/system/SystemSetupForm.h"
 #include "compare/ImageCompare.h"
 #include "tool/compare/CompareForm.h"
-#include "tool/report/ReportWindows.h"
+#include "tool/mainwindow/ReportWindows.h"
 #include "tool/report/ServiceReportForm.h"
 #include <QTimer>
 

@@ -1,4 +1,4 @@
-#include "tool/report/ReportWindows.h"
+#include "tool/mainwindow/ReportWindows.h"
 
 #include <QAction>
 #include <QDir>
@@ -10,7 +10,7 @@
 #include "printing/ServiceReportPages.h"
 #include "report/ServiceReport.h"
 #include "app/ProgramInfo.h"
-#include "tool/app/MainForm.h"
+#include "tool/mainwindow/MainForm.h"
 #include "tool/link/ToolLink.h"
 #include "tool/report/ServiceReportForm.h"
 
