@@ -19,8 +19,9 @@ const QColor kHeaderFill(0xE4, 0xE4, 0xE4);
 const QColor kStripeFill(0xF4, 0xF4, 0xF4);
 const QColor kRuleGrey(0x9A, 0x9A, 0x9A);
 const QColor kCaptionGrey(0x50, 0x50, 0x50);
-// Tables of up to this many rows are never broken across pages.
-constexpr int kWholeRows = 8;
+// Tables of up to this many rows (a year of months and the total) are never
+// broken across pages.
+constexpr int kWholeRows = 14;
 
 QFont Font(double points, bool bold = false) {
   QFont f(QStringLiteral("Liberation Sans"));
