@@ -28,6 +28,7 @@
 #include "tool/mainwindow/MakerWindows.h"
 #include "tool/mainwindow/SystemWindows.h"
 #include "tool/mainwindow/LogWindows.h"
+#include "tool/mainwindow/ReportWindows.h"
 #include "tool/mainwindow/CompareWindows.h"
 
 TMainForm::TMainForm(Prompter *prompter, QWidget *parent) : QMainWindow(parent) {
@@ -46,6 +47,7 @@ TMainForm::TMainForm(Prompter *prompter, QWidget *parent) : QMainWindow(parent) 
   link_ = SetUpLink(this);
   SetUpSystemWindows(this);
   SetUpLogWindows(this);
+  SetUpReportWindows(this);
   SetUpCompareWindows(this);
 
   auto *central = new QWidget(this);
@@ -134,6 +136,8 @@ void TMainForm::BuildMenu() {
   m.save = AddItem(m.file, "SaveBtn", "Save", Qt::Key_F3);
   connect(m.save, &QAction::triggered, this, [this] { SaveBtnClick(); });
   m.exportItem = AddItem(m.file, "ExportBtn", "Export", {}, false);
+  m.printReport = AddItem(m.file, "PrintReportBtn", "Print report...", {}, false);
+  m.exportReport = AddItem(m.file, "ExportReportBtn", "Export report as PDF...", {}, false);
   m.clear = m.file->addMenu("Clear");
   m.clear->setObjectName("ClearBtn");
   m.clearProgram = AddItem(m.clear, "ClearProgramBtn", "Clear Program", {}, false);

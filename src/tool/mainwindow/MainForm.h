@@ -25,6 +25,7 @@ class TProgramEditor;
 struct MainMenu {
   QMenu *file = nullptr;
   QAction *login = nullptr, *load = nullptr, *save = nullptr, *exportItem = nullptr;
+  QAction *printReport = nullptr, *exportReport = nullptr;
   QMenu *clear = nullptr;
   QAction *clearProgram = nullptr, *clearMachinePrograms = nullptr, *clearAllMachines = nullptr;
   QAction *copy = nullptr, *dataLog = nullptr, *exit = nullptr;
