@@ -18,8 +18,8 @@ QCommandLineOption Log() {
 QCommandLineOption Force(const QString &description) { return QCommandLineOption("force", description); }
 QCommandLineOption Trace() {
   return QCommandLineOption("trace",
-                            "Write every byte that passes the serial port, both ways, time-stamped with the frames "
-                            "decoded, to FILE.",
+                            "Append every byte that passes the serial port, both ways, time-stamped with the frames "
+                            "decoded, to FILE (created 0600).",
                             "FILE");
 }
 }  // namespace CliOption
@@ -103,6 +103,19 @@ bool CliCommandLine::Parse(int minFiles, int maxFiles) {
     exitCode_ = 2;
     return false;
   }
+  if (parser_.isSet("port")) {
+    const QString problem = CliPortProblem(parser_.value("port"));
+    if (!problem.isEmpty()) {
+      ctx_.err << "kt750 " << usage_.command << ": " << problem << "\n";
+      exitCode_ = 2;
+      return false;
+    }
+  }
+  // The command line is valid: only now is the trace file touched.
+  if (!OpenCliTrace(ctx_.err)) {
+    exitCode_ = 2;
+    return false;
+  }
   return true;
 }
 
@@ -127,4 +140,8 @@ bool CliCommandLine::Require(const QString &name, const QString &valueName) {
   if (parser_.isSet(name) && !parser_.value(name).isEmpty()) return true;
   UsageError(QString("%1 %2 is required").arg(CliOptionSpelling(name), valueName));
   return false;
+}
+
+QString CountText(int n, const char *one, const char *many) {
+  return QString::number(n) + " " + (n == 1 ? one : many);
 }

@@ -57,6 +57,7 @@ class CliCommandLine {
   // Prints "kt750 COMMAND: message" and the synopsis; returns 2.
   int UsageError(const QString &message);
   QString HelpText() const;
+  CliContext &Context() const { return ctx_; }
 
  private:
   CliContext &ctx_;
@@ -69,3 +70,6 @@ class CliCommandLine {
 
 // "--name" or "-n", as the user would type it.
 QString CliOptionSpelling(const QString &name);
+
+// "1 line", "2 lines": a count with the word in its number.
+QString CountText(int n, const char *one, const char *many);
