@@ -108,7 +108,7 @@ TEST(BeyondEndToEnd, ChangedOnlyWritesTheOneBlockThatDiffersFromAnIndependentCon
   Kt750Run r =
       Kt750({"write", "--port", sim.Device(), "plant.kt7", "--changed-only", "--trace", "write.txt"}, dir.path());
   ASSERT_EQ(r.code, 0) << r.err.toStdString();
-  EXPECT_TRUE(r.err.contains("1 of 37 blocks differed and were written.")) << r.err.toStdString();
+  EXPECT_TRUE(r.err.contains("1 of 37 blocks differed and was written.")) << r.err.toStdString();
   const QStringList lines = TraceLines(dir.filePath("write.txt"));
   EXPECT_EQ(Count(lines, " > .*\\| WriteBlock 0x"), 1);
   EXPECT_EQ(Count(lines, " > .*\\| ReadBlock 0x"), 37 + 1);  // the range, then the one block's verify
