@@ -3,6 +3,7 @@
 // The bytes must pass through unchanged, and every frame summary is safe.
 #include <cstddef>
 #include <cstdint>
+#include <algorithm>
 #include <deque>
 
 #include "link/Frame.h"

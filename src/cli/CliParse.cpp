@@ -1,6 +1,9 @@
 #include "cli/CliParse.h"
 
+#include <QFile>
+
 #include "cli/CliPort.h"
+#include "image/ImageFile.h"
 
 namespace CliOption {
 QCommandLineOption Port() {
@@ -37,6 +40,7 @@ CliCommandLine::CliCommandLine(CliContext &ctx, const CliUsage &usage) : ctx_(ct
 
 void CliCommandLine::AddOption(const QCommandLineOption &option) {
   parser_.addOption(option);
+  if (option.names().contains("log")) logOption_ = true;
   // Every command that talks to the controller can trace the port.
   if (option.names().contains("port") && !traceOption_) traceOption_ = parser_.addOption(CliOption::Trace());
 }
@@ -107,6 +111,17 @@ bool CliCommandLine::Parse(int minFiles, int maxFiles) {
     const QString problem = CliPortProblem(parser_.value("port"));
     if (!problem.isEmpty()) {
       ctx_.err << "kt750 " << usage_.command << ": " << problem << "\n";
+      exitCode_ = 2;
+      return false;
+    }
+  }
+  // The transfer log is appended to line by line: a directory, a FIFO or a
+  // file that cannot be made is refused before anything is sent.
+  if (logOption_ && parser_.isSet("log")) {
+    QFile log;
+    QString error;
+    if (!OpenAppendFile(log, parser_.value("log"), &error)) {
+      ctx_.err << error << "\n";
       exitCode_ = 2;
       return false;
     }

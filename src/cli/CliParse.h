@@ -57,7 +57,6 @@ class CliCommandLine {
   // Prints "kt750 COMMAND: message" and the synopsis; returns 2.
   int UsageError(const QString &message);
   QString HelpText() const;
-  CliContext &Context() const { return ctx_; }
 
  private:
   CliContext &ctx_;
@@ -66,6 +65,7 @@ class CliCommandLine {
   QStringList positionalNames_;
   int exitCode_ = 0;
   bool traceOption_ = false;
+  bool logOption_ = false;
 };
 
 // "--name" or "-n", as the user would type it.

@@ -38,16 +38,6 @@ bool ReadLinkOptions(CliCommandLine &cl, LinkOptions &o) {
   if (!cl.Number("timeout", 1, 600000, o.timeoutMs)) return false;
   o.port = cl.Value("port");
   o.log = cl.Value("log");
-  // The transfer log is appended to line by line: a directory, a FIFO or a
-  // file that cannot be made is refused before anything is sent.
-  if (!o.log.isEmpty()) {
-    QFile log;
-    QString error;
-    if (!OpenAppendFile(log, o.log, &error)) {
-      cl.Context().err << error << "\n";
-      return false;
-    }
-  }
   return true;
 }
 

@@ -56,7 +56,8 @@ int CliLog(CliContext &ctx) {
             "Writes the controller's debug text line by line with date and time, between the lines\n"
             "\"Log file opened.\" and \"Log file closed.\", as the file log window does. The selection is\n"
             "sent once a second. Runs until N seconds have passed or Ctrl+C; FILE is appended to.\n"
-            "Lines are cut after 127 characters; empty lines are not written."});
+            "Lines are cut after 127 characters; empty lines are not written.\n"
+            "A lost port (\"The serial connection was lost.\") or a failed write of FILE ends it with exit 1."});
   cl.AddOption(CliOption::Port());
   cl.AddOption(QCommandLineOption(
       "select", "all (the default), or machine numbers 1 to 8, misc and gsm, separated by commas.", "LIST"));

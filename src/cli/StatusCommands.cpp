@@ -69,7 +69,8 @@ int CliStatus(CliContext &ctx) {
                           "Sends one ReadStatus and prints the controller's inputs and outputs, one line each as "
                           "\"Caption: value\" with the I/O test's captions and texts.\n"
                           "--image FILE gives the pump names and the flow meter count; --watch repeats every "
-                          "second until interrupted.\n"
+                          "second until interrupted (a controller that stops answering is reported once and asked "
+                          "on; a lost port ends it, exit 1).\n"
                           "No answer within 1,000 ms: \"No response from KT750 controller.\" (exit 1)."});
   cl.AddOption(CliOption::Port());
   cl.AddOption(QCommandLineOption("image", "Pump names and flow meter count from this image file.", "FILE"));

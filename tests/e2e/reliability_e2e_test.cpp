@@ -127,6 +127,23 @@ TEST(Reliability, LogEndsWhenTheLineIsLostOrTheFileCannotBeWritten) {
   EXPECT_FALSE(full.err.contains("logged")) << full.err.toStdString();
 }
 
+// status --watch after the port is lost: exit 1, no empty readings.
+TEST(Reliability, AWatchEndsWhenTheLineIsLost) {
+  auto sim = std::make_unique<Simulator>(QStringList{});
+  ASSERT_FALSE(sim->Device().isEmpty());
+  QProcess watch;
+  watch.start(KT750_CLI_PATH, {"status", "--port", sim->Device(), "--watch"});
+  QByteArray out;
+  while (!out.contains("Pump 1 State: ") && watch.waitForReadyRead(10000)) out += watch.readAllStandardOutput();
+  ASSERT_TRUE(out.contains("Pump 1 State: "));
+  sim->Stop();
+  ASSERT_TRUE(watch.waitForFinished(15000));
+  out += watch.readAllStandardOutput();
+  EXPECT_EQ(watch.exitCode(), 1);
+  EXPECT_FALSE(out.endsWith("\n\n"));
+  EXPECT_TRUE(watch.readAllStandardError().contains("The serial connection was lost.\n"));
+}
+
 // A modem that cannot be hung up: the command says what it did and that the
 // line may still be connected, and exits 1.
 TEST(Reliability, AModemThatCannotBeHungUpIsAFailure) {
@@ -192,6 +209,24 @@ TEST(Reliability, ACompletedReadThatCannotBeSavedIsKept) {
   EXPECT_TRUE(save.err.startsWith("Saving the read completed at ")) << save.err.toStdString();
   EXPECT_EQ(QFileInfo(dir.filePath("other.kt7")).size(), 36864);
   EXPECT_FALSE(Bytes(dir.filePath("t.txt")).contains("> 03 "));  // nothing was read
+}
+
+// A port held by another program is named as such, not as a missing
+// permission.
+TEST(Reliability, ABusyPortSaysAnotherProgramUsesIt) {
+  Simulator sim({});
+  ASSERT_FALSE(sim.Device().isEmpty());
+  QProcess log;
+  log.start(KT750_CLI_PATH, {"log", "--port", sim.Device(), "--seconds", "30"});
+  QByteArray out;
+  while (!out.contains("Log file opened.") && log.waitForReadyRead(10000)) out += log.readAllStandardOutput();
+  ASSERT_TRUE(out.contains("Log file opened."));
+  const Kt750Run r = Kt750({"status", "--port", sim.Device()});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_TRUE(r.err.contains(sim.Device() + ": another program is using the port")) << r.err.toStdString();
+  EXPECT_FALSE(r.err.contains("usermod")) << r.err.toStdString();
+  log.kill();
+  log.waitForFinished();
 }
 
 // --port NAME that is a file in the current folder, not a device.
