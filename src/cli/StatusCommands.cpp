@@ -122,14 +122,17 @@ int CliStatus(CliContext &ctx) {
     }
     // A watch that gets no answer says so once and keeps asking; empty
     // readings are never printed. A lost port or call ends it (exit 1).
-    bool printed = false, waiting = false;
+    bool printed = false, waiting = false, lost = false;
+    // The port may vanish between two readings, while nobody holds it; a
+    // device of the same name later is not the same line.
+    link.connectionLost = [&lost] { lost = true; };
     for (bool first = true; first || (watching && !interrupted); first = false) {
       if (!first) {
         Pause(kWatchPeriodMs);
         if (interrupted) break;
       }
       QString portError;
-      if (dialled && !modem.Online()) portError = SerialLink::kConnectionLost;
+      if (lost || (dialled && !modem.Online())) portError = SerialLink::kConnectionLost;
       if (portError.isEmpty() && ReadOnce(ctx, exchange, pumpNames, flowMeterCount, printed, &portError)) {
         code = 0;
         printed = true;
@@ -149,6 +152,7 @@ int CliStatus(CliContext &ctx) {
         waiting = true;
       }
     }
+    link.connectionLost = nullptr;
     if (!dialled) {
       std::signal(SIGINT, previous);
       std::signal(SIGTERM, previousTerm);
