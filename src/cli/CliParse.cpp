@@ -2,6 +2,7 @@
 
 #include <QFile>
 
+#include "app/ProgramInfo.h"
 #include "cli/CliPort.h"
 #include "image/ImageFile.h"
 
@@ -51,13 +52,13 @@ void CliCommandLine::AddPositional(const QString &name, const QString &descripti
 }
 
 QString CliCommandLine::HelpText() const {
-  QString text = QString("Usage: %1\n\n%2\n").arg(usage_.synopsis, usage_.description);
+  QString text = QString("Usage: %1\n\n%2\n").arg(usage_.synopsis, WrapText(usage_.description));
   // Qt's text starts with its own usage line; keep its option and argument lists.
   const QString qt = parser_.helpText();
   const int options = qt.indexOf("\n\n");
   if (options >= 0) text += qt.mid(options + 1);
   if (!text.endsWith('\n')) text += '\n';
-  text += QString("\n%1\n").arg(kCliExitCodes);
+  text += QString("\n%1\n").arg(WrapText(kCliExitCodes));
   return text;
 }
 
