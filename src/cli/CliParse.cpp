@@ -42,6 +42,7 @@ CliCommandLine::CliCommandLine(CliContext &ctx, const CliUsage &usage) : ctx_(ct
 void CliCommandLine::AddOption(const QCommandLineOption &option) {
   parser_.addOption(option);
   if (option.names().contains("log")) logOption_ = true;
+  if (option.names().contains("port")) portOption_ = true;
   // Every command that talks to the controller can trace the port.
   if (option.names().contains("port") && !traceOption_) traceOption_ = parser_.addOption(CliOption::Trace());
 }
@@ -108,7 +109,7 @@ bool CliCommandLine::Parse(int minFiles, int maxFiles) {
     exitCode_ = 2;
     return false;
   }
-  if (parser_.isSet("port")) {
+  if (portOption_ && parser_.isSet("port")) {
     const QString problem = CliPortProblem(parser_.value("port"));
     if (!problem.isEmpty()) {
       ctx_.err << "kt750 " << usage_.command << ": " << problem << "\n";

@@ -66,6 +66,7 @@ class CliCommandLine {
   int exitCode_ = 0;
   bool traceOption_ = false;
   bool logOption_ = false;
+  bool portOption_ = false;
 };
 
 // "--name" or "-n", as the user would type it.

@@ -225,6 +225,7 @@ TEST_F(ReadWriteFormTest, BrokenReadOffersRetryAndGoesOnFromTheFailedBlock) {
 
   failing = false;
   reads = 0;
+  form().Engine().SetTimeoutMs(2000);  // no resend of a slow reply counts against the reads below
   form().RetryBtn->click();
   EXPECT_FALSE(form().RetryBtn->isVisible());
   ASSERT_TRUE(WaitForLabel("Completed with success."));
@@ -252,6 +253,7 @@ TEST_F(ReadWriteFormTest, RetryReadsTheConfigurationAgain) {
   ASSERT_TRUE(form().RetryBtn->isVisible());
   unit().Memory.SetByte(0x1100, std::uint8_t(unit().Memory.Byte(0x1100) ^ 0x5A));
   failing = false;
+  form().Engine().SetTimeoutMs(2000);
   form().RetryBtn->click();
   ASSERT_TRUE(WaitForLabel("Completed with success."));
   ControllerImage expected = unit().Memory;
