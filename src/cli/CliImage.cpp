@@ -5,7 +5,7 @@
 #include <unistd.h>
 
 #include "editing/ProgramCheck.h"
-#include "image/ImageCheck.h"
+#include "check/ImageCheck.h"
 #include "image/ImageFile.h"
 
 bool LoadImageArgument(CliContext &ctx, const QString &path, ControllerImage &image) {

@@ -4,7 +4,7 @@
 #include <QScreen>
 #include <QWidget>
 
-#include "image/ImageCheck.h"
+#include "check/ImageCheck.h"
 
 Workspace::Workspace(Prompter &prompter, QObject *parent)
     : QObject(parent), prompter_(prompter), pumpNames_(5) {}
