@@ -310,7 +310,7 @@ TEST_F(ReadWriteFormTest, RetryReadsTheConfigurationAgain) {
   ASSERT_TRUE(WaitForLabel("Completed with success."));
   ControllerImage expected = unit().Memory;
   FixPeriodYears(expected, QDate::currentDate().year());
-  EXPECT_TRUE(main.Work().Image == expected);
+  EXPECT_TRUE(main.Work().Image() == expected);
   form().ConfirmBtn->click();
 }
 
