@@ -10,7 +10,7 @@ PACKAGES=(cmake ninja-build g++ ccache pkg-config
   poppler-utils qpdf  # pdftotext, pdfinfo, pdffonts, pdftoppm, qpdf --check: the service report's tests
   dpkg-dev  # dpkg-shlibdeps: the Debian package's library dependencies
   help2man  # the man pages, made from each program's --help
-  clang libclang-rt-14-dev)  # the fuzz targets (libFuzzer, sanitizers)
+  clang-14 libclang-rt-14-dev)  # the fuzz targets (libFuzzer, sanitizers): one clang version with its runtime
 # Only the package test needs these: `install_packages "${PACKAGE_TEST_PACKAGES[@]}"`.
 PACKAGE_TEST_PACKAGES=(lintian)  # Debian's package checker
 

@@ -31,7 +31,7 @@ class PortUsersTest : public ::testing::Test {
     main.NewImage();
     link().UseSimulator(true);
     main.Work().SetAccessLevel(LevelMaker, "Kestrel");  // every item offered
-    io = main.findChild<TIOTestForm *>();
+    io = static_cast<TIOTestForm *>(main.Window("IOTestForm"));
     ASSERT_NE(io, nullptr);
     // Each opening of the port: who held it, and whether the I/O test was
     // still open and polling at that moment.

@@ -10,25 +10,26 @@
 #include "tool/logs/DataLogForm.h"
 #include "tool/logs/ErrorLogForm.h"
 
-LogWindows SetUpLogWindows(TMainForm *main) {
+void SetUpLogWindows(TMainForm *main) {
   Workspace &work = main->Work();
-  LogWindows w;
-  w.dataLog = new TDataLogForm(work, main);
-  w.errorLog = new TErrorLogForm(work, main);
-  w.errorLog->ReadErrorLog = [main, &work] {
-    if (!main->Link()) return;
-    work.PreparePortCommand(PortCommand::ErrorLog);
-    main->Link()->ReadWriteForm().ReadErrorLog();
-  };
-  TDataLogForm *dataLog = w.dataLog;
-  TErrorLogForm *errorLog = w.errorLog;
-  const MainMenu &menu = main->Menu();
-  main->WirePortCommand(menu.dataLog, PortCommand::DataLog, main, [&work, dataLog, errorLog] {
-    errorLog->close();
-    work.StoreEditors();
-    dataLog->ShowView();
+  main->AddLazyWindow("DataLogForm", [main, &work] { return new TDataLogForm(work, main); });
+  main->AddLazyWindow("ErrorLogForm", [main, &work] {
+    auto *errorLog = new TErrorLogForm(work, main);
+    errorLog->ReadErrorLog = [main, &work] {
+      if (!main->Link()) return;
+      work.PreparePortCommand(PortCommand::ErrorLog);
+      main->Link()->ReadWriteForm().ReadErrorLog();
+    };
+    return errorLog;
   });
-  main->WireItem(menu.errorLog, main, [errorLog] { errorLog->ShowView(); });
+  const MainMenu &menu = main->Menu();
+  main->WirePortCommand(menu.dataLog, PortCommand::DataLog, main, [main, &work] {
+    if (QWidget *errorLog = main->BuiltWindow("ErrorLogForm")) errorLog->close();
+    work.StoreEditors();
+    static_cast<TDataLogForm *>(main->Window("DataLogForm"))->ShowView();
+  });
+  main->WireItem(menu.errorLog, main,
+                 [main] { static_cast<TErrorLogForm *>(main->Window("ErrorLogForm"))->ShowView(); });
   main->WireItem(menu.exportItem, main, [&work] { ExportBtnClick(work, QDate::currentDate()); });
   // System setup and the transfers close both views, as the other tool
   // windows (the views follow a replaced image when opened again).
@@ -36,11 +37,11 @@ LogWindows SetUpLogWindows(TMainForm *main) {
     return command == PortCommand::SystemSetup || command == PortCommand::ReadAllData ||
            command == PortCommand::WriteConfiguration || command == PortCommand::WriteMachineData;
   };
-  work.AddPortYielder(PortYieldRank::DataLogView, dataLog, [dataLog, closesViews](PortCommand command) {
-    if (closesViews(command) && dataLog->isVisible()) dataLog->close();
-  });
-  work.AddPortYielder(PortYieldRank::ErrorLogView, errorLog, [errorLog, closesViews](PortCommand command) {
-    if (closesViews(command) && errorLog->isVisible()) errorLog->close();
-  });
-  return w;
+  const std::pair<PortYieldRank, const char *> views[] = {{PortYieldRank::DataLogView, "DataLogForm"},
+                                                          {PortYieldRank::ErrorLogView, "ErrorLogForm"}};
+  for (const auto &[rank, name] : views)
+    work.AddPortYielder(rank, main, [main, closesViews, name = name](PortCommand command) {
+      QWidget *view = main->BuiltWindow(name);
+      if (closesViews(command) && view && view->isVisible()) view->close();
+    });
 }
