@@ -29,6 +29,7 @@
 #include "tool/system/SystemWindows.h"
 #include "tool/logs/LogWindows.h"
 #include "tool/compare/CompareWindows.h"
+#include "tool/archive/ArchiveWindows.h"
 
 TMainForm::TMainForm(Prompter *prompter, QWidget *parent) : QMainWindow(parent) {
   if (prompter) {
@@ -46,7 +47,7 @@ TMainForm::TMainForm(Prompter *prompter, QWidget *parent) : QMainWindow(parent) 
   link_ = SetUpLink(this);
   SetUpSystemWindows(this);
   SetUpLogWindows(this);
-  SetUpCompareWindows(this);
+  SetUpArchiveWindows(this, SetUpCompareWindows(this));
 
   auto *central = new QWidget(this);
   auto *layout = new QVBoxLayout(central);
@@ -76,12 +77,14 @@ TMainForm::TMainForm(Prompter *prompter, QWidget *parent) : QMainWindow(parent) 
   // Connected after every window: the windows refill first, then the
   // program editor shows machine 1 and program 1 and the title follows.
   connect(work_.get(), &Workspace::ImageReplaced, this, [this](const QString &fileName) {
-    editor_->Restart();  // machine 1, program "Color"
+    if (work_->Restoring())
+      editor_->Refill();  // an undo or redo: the same machine and program
+    else
+      editor_->Restart();  // machine 1, program "Color"
     UpdateTitle(fileName);
   });
-  connect(work_.get(), &Workspace::ModifiedChanged, this, [this](bool modified) {
-    if (modified) setWindowTitle(windowTitle() + "*");
-  });
+  connect(work_.get(), &Workspace::ModifiedChanged, this,
+          [this](bool) { UpdateTitle(work_->TitleName()); });
   UpdateTitle(QString());
   qApp->installEventFilter(this);
 }
@@ -133,6 +136,27 @@ void TMainForm::BuildMenu() {
   AddItem(file, "DataLogBtn", "Data log", Qt::Key_F4, false);
   file->addSeparator();
   connect(AddItem(file, "Exit1", "Exit"), &QAction::triggered, this, &QWidget::close);
+
+  // Undo and redo of every stored change of the image; named after what
+  // they undo ("Undo Clear").
+  QMenu *edit = menuBar()->addMenu("Edit");
+  edit->setObjectName("EditMenu");
+  QAction *undo = AddItem(edit, "UndoBtn", "Undo", QKeySequence(Qt::CTRL | Qt::Key_Z), false);
+  QAction *redo = AddItem(edit, "RedoBtn", "Redo", QKeySequence(Qt::CTRL | Qt::Key_Y), false);
+  redo->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
+  connect(undo, &QAction::triggered, this, [this] { work_->Undo(); });
+  connect(redo, &QAction::triggered, this, [this] { work_->Redo(); });
+  QUndoStack &stack = work_->UndoStack();
+  const auto showUndo = [this, undo, redo, &stack] {
+    // Edits not yet stored can be undone too: they are stored first.
+    undo->setEnabled(stack.canUndo() || work_->Modified);
+    undo->setText(stack.canUndo() ? QString("Undo %1").arg(stack.undoText()) : QString("Undo"));
+    redo->setEnabled(stack.canRedo());
+    redo->setText(stack.canRedo() ? QString("Redo %1").arg(stack.redoText()) : QString("Redo"));
+  };
+  connect(&stack, &QUndoStack::indexChanged, this, showUndo);
+  connect(&stack, &QUndoStack::cleanChanged, this, showUndo);
+  connect(work_.get(), &Workspace::ModifiedChanged, this, showUndo);
 
   QMenu *controller = menuBar()->addMenu("Controller");
   controller->setObjectName("ControllerMenu");
@@ -228,6 +252,8 @@ void TMainForm::FirstActivation(QSize screenSize) {
   work_->CurrentFile = settings.lastFile;
   work_->LastModem = settings.lastModem;
   work_->LastDataLogExport = settings.lastDataLogExport;
+  work_->ArchiveFile = settings.archiveFile;
+  work_->ArchiveBackup = settings.archiveBackup;
 }
 
 bool TMainForm::NewImage() { return work_->NewImage(); }
@@ -274,7 +300,7 @@ bool TMainForm::SaveBtnClick() {
     return false;
   }
   work_->CurrentFile = path;
-  work_->SetModified(false);
+  work_->MarkSaved(path);
   UpdateTitle(path);
   return true;
 }
@@ -288,6 +314,8 @@ AppSettings TMainForm::CurrentSettings() const {
   s.lastFile = work_->CurrentFile;
   s.lastModem = work_->LastModem;
   s.lastDataLogExport = work_->LastDataLogExport;
+  s.archiveFile = work_->ArchiveFile;
+  s.archiveBackup = work_->ArchiveBackup;
   return s;
 }
 

@@ -49,7 +49,9 @@ void TProgramEditor::ClearProgramBtnClick() {
   if (work_.prompter().Ask(Prompter::Icon::Warning, ClearText::kProgram, Prompter::Yes | Prompter::Abort) ==
       Prompter::Abort)
     return;
+  work_.ImageChanged();
   MachineRecord(work_.Image, m).ClearProgram(p);
+  work_.ImageChanged("Clear");
   {
     StoringScope storing(work_.Storing);
     ShowProgramData();
@@ -66,7 +68,9 @@ void TProgramEditor::ClearMachineProgramsBtnClick() {
   if (work_.prompter().Ask(Prompter::Icon::Warning, ClearText::kMachinePrograms,
                            Prompter::Yes | Prompter::Abort) == Prompter::Abort)
     return;
+  work_.ImageChanged();
   ClearMachineData(work_.Image, m);
+  work_.ImageChanged("Clear");
   ShowBoth();
   OnDataChange();
 }
@@ -76,7 +80,7 @@ void TProgramEditor::ClearAllMachinesClick() {
       Prompter::Abort)
     return;
   work_.SetModified(false);  // confirmed above: no second question
-  work_.NewImage();
+  work_.NewImage("Clear");
 }
 
 void TProgramEditor::CopyBtnClick() {
@@ -89,6 +93,7 @@ void TProgramEditor::CopyBtnClick() {
   if (copyForm_->exec() != QDialog::Accepted) return;
   StoreMachineData();
   StoreProgramData();
+  work_.ImageChanged();  // the edits before the copy are a step of their own
   const bool programMode = copyForm_->ProgramMode();
   const CopyPlan plan = PlanCopy(programMode, m, copyForm_->SourceIndex(), copyForm_->DestIndex());
   switch (plan.outcome) {
@@ -100,6 +105,7 @@ void TProgramEditor::CopyBtnClick() {
   const bool all = plan.targets.size() > 1;
   if (programMode) {
     ApplyCopy(work_.Image, true, m, plan);
+    work_.ImageChanged("Copy");
     if (all ? p != plan.source : p == plan.targets.front()) {
       StoringScope storing(work_.Storing);
       ShowProgramData();
@@ -108,6 +114,7 @@ void TProgramEditor::CopyBtnClick() {
   } else {
     OnDataChange();
     ApplyCopy(work_.Image, false, m, plan);
+    work_.ImageChanged("Copy");
     if (all ? m != plan.source : m == plan.targets.front()) ShowBoth();
   }
 }

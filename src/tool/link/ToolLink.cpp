@@ -123,12 +123,14 @@ void ToolLink::ReadAllDataBtnClick() {
 void ToolLink::WriteConfigurationBtnClick() {
   if (!main_->CheckEditors()) return;
   main_->StoreEditors();
+  if (beforeWrite && !beforeWrite()) return;
   readWriteForm_->WriteConfiguration();
 }
 
 void ToolLink::WriteMachineDataBtnClick() {
   if (!main_->CheckEditors()) return;
   main_->StoreEditors();
+  if (beforeWrite && !beforeWrite()) return;
   readWriteForm_->WriteMachineData();
 }
 
