@@ -17,15 +17,16 @@
 #include <QTest>
 #include <QTimer>
 
-#include "image/ImageCheck.h"
+#include "app/ProgramInfo.h"
+#include "check/ImageCheck.h"
 #include "support/ScriptedPrompter.h"
 #include "system/Login.h"
-#include "tool/app/MainForm.h"
+#include "tool/mainwindow/MainForm.h"
 #include "tool/link/ReadWriteForm.h"
 #include "tool/link/ToolLink.h"
 #include "tool/system/AboutForm.h"
 #include "tool/system/LoginForm.h"
-#include "tool/system/SystemWindows.h"
+#include "tool/mainwindow/SystemWindows.h"
 
 namespace {
 class LoginTest : public ::testing::Test {
@@ -223,6 +224,7 @@ TEST_F(LoginTest, AboutShowsDashesForANewImageAndTheControllerOtherwise) {
     EXPECT_EQ(label(QString("TriggerVersion%1").arg(m)), "-");
   }
   EXPECT_EQ(label("PCToolVersion"), "3.4");
+  EXPECT_EQ(label("PackageVersion"), "Package kt750-tool " + PackageVersion());
   EXPECT_EQ(label("Label1"), "Nordvask dispenser configuration tool.");
   EXPECT_TRUE(label("Label3").startsWith("Created by:\n"));
   EXPECT_EQ(label("Label3").count('\n'), 3);

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "editing/MachineRecord.h"
-#include "image/ImageCheck.h"
+#include "check/ImageCheck.h"
 #include "logs/DataLogSums.h"
 #include "logs/ErrorLog.h"
 #include "logs/PeriodYears.h"

@@ -4,8 +4,8 @@
 #include <QScreen>
 #include <QWidget>
 
+#include "check/ImageCheck.h"
 #include "compare/ImageCompare.h"
-#include "image/ImageCheck.h"
 
 namespace {
 QByteArray Bytes(const ControllerImage &image) {
@@ -40,6 +40,7 @@ class ImageStep : public QUndoCommand {
         beforeName_(beforeName),
         afterName_(afterName) {}
   void undo() override { work_.RestoreState(before_, beforeName_); }
+  void SetAfter(const QByteArray &after) { after_ = after; }
   void redo() override {
     // Pushed after the change was made: the first redo has nothing to do.
     if (first_) {
@@ -69,23 +70,28 @@ void Workspace::ImageChanged(const QString &what) {
   if (now == recorded_) return;
   // A store of unchanged editors may still reseal a block: that is no
   // change of the user's and becomes part of the recorded state.
-  if (what.isEmpty() && !Modified) {
+  if (what.isEmpty() && !editsPending_) {
+    // The newest step ends in this state, so that its redo brings it back.
+    if (undo_.index() == undo_.count() && undo_.index() > 0)
+      static_cast<ImageStep *>(const_cast<QUndoCommand *>(undo_.command(undo_.index() - 1)))->SetAfter(now);
+    if (recorded_ == saved_) saved_ = now;  // resealed, not changed
     recorded_ = now;
     return;
   }
+  SetEditsPending(false);
   const QString text = what.isEmpty() ? ChangeText(recorded_, Image) : what;
   undo_.push(new ImageStep(*this, text, recorded_, titleName_, now, titleName_));
   recorded_ = now;
 }
 
 void Workspace::Undo() {
-  if (Modified) StoreEditors();
+  if (editsPending_) StoreEditors();
   ImageChanged();
   undo_.undo();
 }
 
 void Workspace::Redo() {
-  if (Modified) StoreEditors();
+  if (editsPending_) StoreEditors();
   ImageChanged();
   // An edit stored just now is the newest step: nothing is left to redo.
   undo_.redo();
@@ -103,13 +109,21 @@ void Workspace::RestoreState(const QByteArray &image, const QString &titleName) 
   std::copy(image.begin(), image.end(), Image.data());
   recorded_ = image;
   titleName_ = titleName;
+  SetEditsPending(false);
   restoring_ = true;
   SetModified(image != saved_);
   emit ImageReplaced(titleName);
   restoring_ = false;
 }
 
+void Workspace::SetEditsPending(bool pending) {
+  if (editsPending_ == pending) return;
+  editsPending_ = pending;
+  emit UndoStateChanged();
+}
+
 void Workspace::MarkModified() {
+  if (!Storing) SetEditsPending(true);
   if (Storing || Modified) return;
   SetModified(true);
 }
@@ -148,10 +162,13 @@ void Workspace::ReplaceImage(const ControllerImage &image, const QString &fileNa
 void Workspace::NotifyImageReplaced(const QString &fileName, const QString &what) {
   // The step goes from the image last recorded to the new one.
   const QByteArray now = Bytes(Image);
-  if (now != recorded_ || fileName != titleName_)
+  // The first image of a run replaces nothing the user has seen.
+  if (started_ && (now != recorded_ || fileName != titleName_))
     undo_.push(new ImageStep(*this, what, recorded_, titleName_, now, fileName));
   recorded_ = saved_ = now;
+  started_ = true;
   titleName_ = fileName;
+  SetEditsPending(false);
   SetModified(false);
   emit ImageReplaced(fileName);
 }

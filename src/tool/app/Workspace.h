@@ -56,6 +56,8 @@ class Workspace : public QObject {
   QString LoginUserName;
   QString LastModem;
   QString LastDataLogExport;
+  // The serial device name chosen in the "Data connection" menu.
+  QString ComPort = "COM1";
   // The plant archive file (empty: the user's) and the backup before writes.
   QString ArchiveFile;
   bool ArchiveBackup = true;
@@ -114,6 +116,8 @@ class Workspace : public QObject {
   // True while an undo or redo replaces the image: the editors keep their
   // selected machine and program.
   bool Restoring() const { return restoring_; }
+  // A user change of the editors not yet recorded as an undo step.
+  bool EditsPending() const { return editsPending_; }
   // The undo step of an image state (used by the stack's commands).
   void RestoreState(const QByteArray &image, const QString &titleName);
   static constexpr int kUndoLimit = 200;
@@ -147,6 +151,8 @@ class Workspace : public QObject {
   // a read from the controller. Modified is already clear.
   void ImageReplaced(const QString &fileName);
   void ModifiedChanged(bool modified);
+  // What Undo and Redo would do changed (a step, or edits pending).
+  void UndoStateChanged();
   // The pump names changed (PumpNames() holds the new ones).
   void UpdatePumpNames();
   void AccessLevelChanged(int level);
@@ -176,6 +182,9 @@ class Workspace : public QObject {
   QByteArray saved_;     // the image last saved, loaded or read
   QString titleName_;
   bool restoring_ = false;
+  bool editsPending_ = false;  // a user change since the last recorded step
+  bool started_ = false;       // the first image of the run was shown
+  void SetEditsPending(bool pending);
 };
 
 // Places a tool window the way every tool window is placed: centred

@@ -51,12 +51,12 @@ void TProgramEditor::ClearProgramBtnClick() {
     return;
   work_.ImageChanged();
   MachineRecord(work_.Image, m).ClearProgram(p);
-  work_.ImageChanged("Clear");
   {
     StoringScope storing(work_.Storing);
     ShowProgramData();
   }
   OnDataChange();
+  work_.ImageChanged("Clear");  // the change stamp with it
 }
 
 void TProgramEditor::ClearMachineProgramsBtnClick() {
@@ -70,9 +70,9 @@ void TProgramEditor::ClearMachineProgramsBtnClick() {
     return;
   work_.ImageChanged();
   ClearMachineData(work_.Image, m);
-  work_.ImageChanged("Clear");
   ShowBoth();
   OnDataChange();
+  work_.ImageChanged("Clear");
 }
 
 void TProgramEditor::ClearAllMachinesClick() {
@@ -105,16 +105,16 @@ void TProgramEditor::CopyBtnClick() {
   const bool all = plan.targets.size() > 1;
   if (programMode) {
     ApplyCopy(work_.Image, true, m, plan);
-    work_.ImageChanged("Copy");
     if (all ? p != plan.source : p == plan.targets.front()) {
       StoringScope storing(work_.Storing);
       ShowProgramData();
     }
     OnDataChange();  // the shown machine's programs changed
+    work_.ImageChanged("Copy");
   } else {
     OnDataChange();
     ApplyCopy(work_.Image, false, m, plan);
-    work_.ImageChanged("Copy");
     if (all ? m != plan.source : m == plan.targets.front()) ShowBoth();
+    work_.ImageChanged("Copy");
   }
 }

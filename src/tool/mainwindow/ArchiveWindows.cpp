@@ -1,10 +1,10 @@
-#include "tool/archive/ArchiveWindows.h"
+#include "tool/mainwindow/ArchiveWindows.h"
 
 #include <QAction>
 #include <QMenu>
 
 #include "compare/ImageCompare.h"
-#include "tool/app/MainForm.h"
+#include "tool/mainwindow/MainForm.h"
 #include "tool/archive/PlantHistoryForm.h"
 #include "tool/archive/ToolArchive.h"
 #include "tool/compare/CompareForm.h"
