@@ -22,6 +22,7 @@
 #include "logs/PeriodYears.h"
 #include "sim/lib/MainUnit.h"
 #include "sim/lib/SimulatedLine.h"
+#include "SteppedSimDevice.h"
 #include "support/ScriptedPrompter.h"
 #include "support/WaitUntil.h"
 #include "system/Login.h"
@@ -179,6 +180,57 @@ TEST_F(ReadWriteFormTest, DataConnectionMenuShowsDevicesAndTheSimulator) {
     EXPECT_TRUE(main.Action(item)->isEnabled()) << item;
   EXPECT_EQ(main.Action("WriteMachineDataBtn")->shortcut(), QKeySequence(Qt::SHIFT | Qt::Key_F9));
 }
+
+// Between a reply and the next request the window does nothing: the bar,
+// the label and the log follow on the next turn of the event loop, while the
+// controller answers, and at the end at once.
+TEST(ReadWriteFormProgress, ShownAfterEachRequestNotBetweenReplyAndRequest) {
+  struct Line : SteppedSimDevice {
+    using SteppedSimDevice::SteppedSimDevice;
+    std::function<void()> onWrite;
+    void Write(const std::uint8_t *data, int n) override {
+      if (onWrite) onWrite();
+      SteppedSimDevice::Write(data, n);
+    }
+  };
+  ScriptedPrompter prompter;
+  Workspace work{prompter};
+  MainUnit unit;
+  Line line{unit};
+  SerialLink link{&line};
+  QTemporaryDir dir;
+  TReadWriteForm form(work, link);
+  form.LogFilePath = dir.filePath("readwrite.log");
+  int requests = 0, shownBeforeRequest = 0, behindAfterTurn = 0;
+  line.onWrite = [&] {
+    ++requests;
+    // After the first reply, the engine has moved on and the bar not yet.
+    if (requests > 1 && form.ProgressBar->value() == form.Engine().ProgressPosition()) ++shownBeforeRequest;
+  };
+  ASSERT_TRUE(form.Begin(TransferOperation::ReadConfiguration, false));
+  for (int ms = 0; ms < 60000 && form.Engine().Running(); ++ms) {
+    const int before = requests;
+    line.Run(1);
+    QCoreApplication::processEvents();
+    if (requests != before && form.Engine().Running() &&
+        form.ProgressBar->value() != form.Engine().ProgressPosition())
+      ++behindAfterTurn;
+  }
+  EXPECT_EQ(requests, 37);
+  EXPECT_EQ(shownBeforeRequest, 0);
+  EXPECT_EQ(behindAfterTurn, 0);
+  // The end is shown at once, with the log's last line on disk.
+  EXPECT_EQ(form.ProgressLabel->text(), "Completed with success.");
+  EXPECT_EQ(form.ProgressBar->value(), form.ProgressBar->maximum());
+  EXPECT_EQ(form.ConfirmBtn->text(), "OK");
+  QFile log(form.LogFilePath);
+  ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+  const QByteArray lines = log.readAll();
+  EXPECT_TRUE(lines.startsWith(" 0.0 ( 0.0)> Reading Configuration...\n")) << lines.constData();
+  EXPECT_TRUE(lines.endsWith("> Completed with success.\n")) << lines.constData();
+  form.reject();
+  EXPECT_EQ(link.PortUsers(), 0);
+}
 }  // namespace
 
 TEST_F(ReadWriteFormTest, AnUnpluggedAdapterEndsTheReadWithTheLostConnection) {
@@ -225,15 +277,41 @@ TEST_F(ReadWriteFormTest, BrokenReadOffersRetryAndGoesOnFromTheFailedBlock) {
 
   failing = false;
   reads = 0;
+  form().Engine().SetTimeoutMs(2000);  // no resend of a slow reply counts against the reads below
   form().RetryBtn->click();
   EXPECT_FALSE(form().RetryBtn->isVisible());
   ASSERT_TRUE(WaitForLabel("Completed with success."));
-  EXPECT_EQ(reads, 1 + 8);  // the first block again, then blocks 281 to 288
+  EXPECT_EQ(reads, 37 + 8);  // the configuration again, then blocks 281 to 288
   ControllerImage expected = unit().Memory;
   FixPeriodYears(expected, QDate::currentDate().year());
   EXPECT_TRUE(main.Work().Image == expected);
   form().ConfirmBtn->click();
   EXPECT_EQ(link().Link().PortUsers(), 0);
+}
+
+// The controller's configuration changes while the dialog offers Retry: the
+// image read holds the new configuration, never the blocks kept before.
+TEST_F(ReadWriteFormTest, RetryReadsTheConfigurationAgain) {
+  constexpr int kFailAt = 200 * 128;
+  bool failing = true;
+  unit().onCommand = [&](const QByteArray &p) {
+    if (p[0] != char(Command::ReadBlock)) return;
+    const int address = std::uint8_t(p[2]) | (std::uint8_t(p[3]) << 8);
+    unit().faults.silent = failing && address == kFailAt;
+  };
+  ASSERT_TRUE(form().Begin(TransferOperation::ReadAllData));
+  form().Engine().SetTimeoutMs(10);
+  ASSERT_TRUE(WaitUntil([&] { return !prompter.shown.empty(); }, 10000));
+  ASSERT_TRUE(form().RetryBtn->isVisible());
+  unit().Memory.SetByte(0x1100, std::uint8_t(unit().Memory.Byte(0x1100) ^ 0x5A));
+  failing = false;
+  form().Engine().SetTimeoutMs(2000);
+  form().RetryBtn->click();
+  ASSERT_TRUE(WaitForLabel("Completed with success."));
+  ControllerImage expected = unit().Memory;
+  FixPeriodYears(expected, QDate::currentDate().year());
+  EXPECT_TRUE(main.Work().Image == expected);
+  form().ConfirmBtn->click();
 }
 
 TEST_F(ReadWriteFormTest, ChangedBlocksOnlyWritesTheBlockThatDiffers) {

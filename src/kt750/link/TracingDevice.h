@@ -36,8 +36,9 @@ class TracingDevice : public SerialDevice {
   SerialDevice *Inner() const { return inner_; }
 
   // Starts writing the trace to `path`, replacing an earlier file there or,
-  // with `append`, adding to it; false with the system's reason when the file
-  // cannot be opened.
+  // with `append`, adding to it; a new file is made 0600. False with the
+  // system's reason when the file cannot be opened, and for anything but a
+  // regular file or a character device (a FIFO, a directory).
   bool StartTrace(const QString &path, bool append, QString *error);
   void StopTrace();
   bool Tracing() const { return file_ != nullptr; }
@@ -65,6 +66,7 @@ class TracingDevice : public SerialDevice {
   void PurgeOutput() override;
   int InputCount() const override { return inner_ ? inner_->InputCount() : 0; }
   std::uint8_t ReadByte() override;
+  int Read(std::uint8_t *buffer, int max) override;
   void Write(const std::uint8_t *data, int n) override;
   ModemStatus GetModemStatus() const override { return inner_ ? inner_->GetModemStatus() : ModemStatus(); }
   int OutputCount() const override { return inner_ ? inner_->OutputCount() : 0; }

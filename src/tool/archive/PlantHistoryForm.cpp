@@ -67,6 +67,8 @@ TPlantHistoryForm::TPlantHistoryForm(Workspace &work, QWidget *parent) : QWidget
   CloseBtn->setObjectName("CloseBtn");
   ArchiveFileBtn = new QPushButton("Archive file...", this);
   ArchiveFileBtn->setObjectName("ArchiveFileBtn");
+  // The ellipsis of the caption needs a little more than the style gives.
+  ArchiveFileBtn->setMinimumWidth(ArchiveFileBtn->sizeHint().width() + fm.averageCharWidth());
   ArchiveFileBtn->setToolTip("Chooses the plant archive: the user's own, or another file (a team's, say)");
   BackupCheckBox = new QCheckBox("Keep the controller's configuration before each write", this);
   BackupCheckBox->setObjectName("BackupCheckBox");
@@ -81,13 +83,11 @@ TPlantHistoryForm::TPlantHistoryForm(Workspace &work, QWidget *parent) : QWidget
   buttons->addWidget(LoadBtn);
   buttons->addWidget(RestoreBtn);
   buttons->addStretch(1);
+  buttons->addWidget(ArchiveFileBtn);
   buttons->addWidget(RefreshBtn);
   buttons->addWidget(CloseBtn);
-  auto *archiveRow = new QHBoxLayout;
-  archiveRow->addWidget(ArchiveLabel, 1);
-  archiveRow->addWidget(ArchiveFileBtn);
   auto *layout = new QVBoxLayout(this);
-  layout->addLayout(archiveRow);
+  layout->addWidget(ArchiveLabel);
   layout->addWidget(BackupCheckBox);
   layout->addLayout(tables, 1);
   layout->addLayout(buttons);

@@ -28,6 +28,7 @@
 #include "tool/mainwindow/MakerWindows.h"
 #include "tool/mainwindow/SystemWindows.h"
 #include "tool/mainwindow/LogWindows.h"
+#include "tool/mainwindow/ReportWindows.h"
 #include "tool/mainwindow/CompareWindows.h"
 #include "tool/mainwindow/ArchiveWindows.h"
 
@@ -47,6 +48,7 @@ TMainForm::TMainForm(Prompter *prompter, QWidget *parent) : QMainWindow(parent) 
   link_ = SetUpLink(this);
   SetUpSystemWindows(this);
   SetUpLogWindows(this);
+  SetUpReportWindows(this);
   SetUpArchiveWindows(this, SetUpCompareWindows(this));
 
   auto *central = new QWidget(this);
@@ -127,6 +129,8 @@ void TMainForm::BuildMenu() {
   connect(AddItem(file, "SaveBtn", "Save", Qt::Key_F3), &QAction::triggered, this,
           [this] { SaveBtnClick(); });
   AddItem(file, "ExportBtn", "Export", {}, false);
+  AddItem(file, "PrintReportBtn", "Print report...", {}, false);
+  AddItem(file, "ExportReportBtn", "Export report as PDF...", {}, false);
   QMenu *clear = file->addMenu("Clear");
   clear->setObjectName("ClearBtn");
   AddItem(clear, "ClearProgramBtn", "Clear Program", {}, false);
