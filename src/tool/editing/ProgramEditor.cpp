@@ -710,6 +710,7 @@ void TProgramEditor::MachineClick(int machine) {
     }
     StoreMachineData();
     if (program) StoreProgramData();
+    work_.ImageChanged();
   }
   work_.SetSelectedMachine(machine);
   {
@@ -731,6 +732,7 @@ void TProgramEditor::ProgramBtnClick(int program) {
       return;
     }
     StoreProgramData();
+    work_.ImageChanged();
   }
   work_.SetSelectedProgram(program);
   if (work_.SelectedMachine() != 0) {
@@ -748,6 +750,15 @@ void TProgramEditor::Restart() {
   UpdatePumpNames();
   MachineClick(1);
   ProgramBtnClick(1);
+}
+
+void TProgramEditor::Refill() {
+  UpdateMachineButtons();
+  if (work_.SelectedMachine() < 1 || work_.SelectedProgram() < 1) {
+    Restart();
+    return;
+  }
+  ShowBoth();
 }
 
 void TProgramEditor::ShowBoth() {

@@ -95,6 +95,7 @@ bool TReadWriteForm::Begin(TransferOperation op, bool showNow) {
   open_ = true;
   RetryBtn->hide();
   if (op == TransferOperation::ReadConfiguration) lastConfiguration_.clear();
+  op_ = op;
   engine_.SetChangedOnly(ChangedOnly && OperationInfo(op).write);
   engine_.Start(op, &work_.Image(), AccessLevel, link_.modemOnline && link_.modemOnline());
   ConfirmBtn->setText("Cancel");
@@ -185,6 +186,8 @@ void TReadWriteForm::SetVerifyBox(bool enabled, bool checked) {
 void TReadWriteForm::Finished() {
   ShowProgress();
   ConfirmBtn->setText("OK");
+  // A read completes in ReadCompleted, which follows.
+  if (OperationInfo(op_).write && ProgressLabel->text() == TransferText::kCompleted) emit TransferCompleted(op_);
 }
 
 void TReadWriteForm::Fail(const QString &text) {
@@ -222,12 +225,13 @@ void TReadWriteForm::ReadCompleted(TransferOperation op, const std::vector<std::
     ControllerImage read;
     std::copy(buffer.begin(), buffer.end(), read.data());
     FixPeriodYears(read, QDate::currentDate().year());
-    work_.ReplaceImage(read, QString());
+    work_.ReplaceImage(read, QString(), "Read");
   } else if (op == TransferOperation::ReadErrorLog) {
     work_.StoreRegion(Region::kErrorLogRegion, buffer.data() + Region::kErrorLogRegion, Region::kErrorLogSize);
   } else if (op == TransferOperation::ReadConfiguration) {
     lastConfiguration_ = buffer;
   }
+  emit TransferCompleted(op);
 }
 
 void TReadWriteForm::done(int result) {
