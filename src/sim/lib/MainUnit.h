@@ -25,6 +25,9 @@ struct SimFaults {
   bool nakWrites = false;
   bool silent = false;
   bool doubleAck = false;
+  // Acknowledges the second data log deletion command too, before its
+  // progress frames (a controller variant the tool must live with).
+  bool ackSecondDelete = false;
 };
 
 class MainUnit {

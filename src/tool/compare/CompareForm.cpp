@@ -97,6 +97,8 @@ TCompareForm::TCompareForm(Workspace &work, QWidget *parent) : QWidget(parent, Q
 
 void TCompareForm::ShowDifferences(const std::vector<ImageDifference> &differences, const QString &otherName) {
   differences_ = differences;
+  // A new comparison starts unfiltered: an old filter would hide its rows.
+  FilterEdit->clear();
   CompareLabel->setText(QString("This image compared with %1").arg(otherName));
   model_->removeRows(0, model_->rowCount());
   for (int i = 0; i < int(differences.size()); ++i) {
@@ -120,7 +122,7 @@ void TCompareForm::ShowDifferences(const std::vector<ImageDifference> &differenc
   for (int c = 0; c < kColumns; ++c)
     DifferenceTable->setColumnWidth(c, std::min(DifferenceTable->columnWidth(c), c == ColumnField ? 360 : 280));
   UpdateCount();
-  if (!isVisible()) PlaceToolWindow(this, work_.MainWindow());
+  if (!isVisible()) PlaceToolWindow(this, work_);
   show();
   raise();
   activateWindow();
