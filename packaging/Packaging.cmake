@@ -44,15 +44,17 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The summary above is the first line; this is the text below it.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "The KT750 doses liquid detergent from five pumps into up to eight laundry machines. This package holds the desktop tool kt750-tool, the command line kt750 for scripted backups, checks and comparisons, and the controller simulator kt750-sim, which serves a simulated controller on a pseudo-terminal.")
-# The desktop tool needs the platform plugins to open a window; the Qt 6
-# libraries come from dpkg-shlibdeps, or are named here without it.
+# The desktop tool needs the platform plugins to open a window and both
+# programs the SQLite driver of Qt SQL for the plant archive (plugins that
+# dpkg-shlibdeps cannot see); the Qt 6 libraries come from dpkg-shlibdeps,
+# or are named here without it.
 find_program(DPKG_SHLIBDEPS_PROGRAM dpkg-shlibdeps)
 if(DPKG_SHLIBDEPS_PROGRAM)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6sql6-sqlite")
 else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS
-      "libqt6core6 (>= 6.4), libqt6gui6 (>= 6.4), libqt6widgets6 (>= 6.4), libqt6serialport6 (>= 6.4), qt6-qpa-plugins")
+      "libqt6core6 (>= 6.4), libqt6gui6 (>= 6.4), libqt6widgets6 (>= 6.4), libqt6serialport6 (>= 6.4), libqt6sql6 (>= 6.4), qt6-qpa-plugins, libqt6sql6-sqlite")
 endif()
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/package)

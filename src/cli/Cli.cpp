@@ -30,6 +30,8 @@ const Command kCommands[] = {
     {"log", "kt750 log --port DEVICE [--select LIST] [--syn-filter] [-o FILE] [--seconds N]   debug text with date and time",
      CliLog},
     {"diff", "kt750 diff FILE OTHER|--port DEVICE   list what differs, field by field", CliDiff},
+    {"history", "kt750 history [SERIAL] | --get ID -o FILE   the plant archive: plants, snapshots, one snapshot",
+     CliHistory},
 };
 
 void Usage(QTextStream &s) {
@@ -44,6 +46,9 @@ void Usage(QTextStream &s) {
        "                  the built-in controller\n"
        "  --timeout MS    reply timeout in milliseconds (default 500)\n"
        "  --log FILE      append the transfer log lines to FILE\n"
+       "  --archive FILE  the plant archive that read, write and diff --port keep what the controller\n"
+       "                  held in (default: kt750/archive.sqlite in the user's data folder)\n"
+       "  --no-archive    keep nothing in the plant archive\n"
        "\n"
        "Options of kt750 itself:\n"
        "  -h, --help      show this help\n"

@@ -21,3 +21,4 @@ int CliErrors(CliContext &ctx);
 int CliStatus(CliContext &ctx);
 int CliLog(CliContext &ctx);
 int CliDiff(CliContext &ctx);
+int CliHistory(CliContext &ctx);

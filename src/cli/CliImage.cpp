@@ -32,16 +32,7 @@ bool SaveImageArgument(CliContext &ctx, const QString &path, const ControllerIma
   return false;
 }
 
-QStringList ImageWriteFaults(const ControllerImage &image) {
-  QStringList faults;
-  for (const ImageRuleResult &rule : ImageRules(image))
-    if (!rule.passed) faults << rule.message;
-  CheckAllMachines(image, 0, 0, [&faults](const QString &message) {
-    faults << message;
-    return false;  // Ignore: go on with the next rule
-  });
-  return faults;
-}
+QStringList ImageWriteFaults(const ControllerImage &image) { return ImageConsistencyWarnings(image); }
 
 QString PrintableText(const QString &text) {
   QString out;

@@ -1,5 +1,7 @@
 // kt750 diff: what differs between an image file and another image file, or
 // between an image file and the controller's configuration.
+#include "archive/PlantArchive.h"
+#include "cli/CliArchive.h"
 #include "cli/CliCommands.h"
 #include "cli/CliImage.h"
 #include "cli/CliParse.h"
@@ -28,18 +30,21 @@ bool ReadConfiguration(CliContext &ctx, const QString &device, int timeoutMs, co
 }  // namespace
 
 int CliDiff(CliContext &ctx) {
-  CliCommandLine cl(ctx, {"diff", "kt750 diff FILE OTHER | kt750 diff FILE --port DEVICE [--timeout MS] [--log FILE]",
+  CliCommandLine cl(ctx, {"diff", "kt750 diff FILE OTHER | kt750 diff FILE --port DEVICE [--timeout MS] [--log FILE] "
+                          "[--archive FILE | --no-archive]",
                           "Lists what differs between the image FILE and the image OTHER, one difference a line "
                           "(\"Machine 3, program Wool, step 2, Low [ml]: 10 -> 12\"): fields by region and name, "
                           "the logs summed up, other bytes by address.\n"
                           "With --port, compares FILE with the controller's configuration: reads the range that "
                           "\"Write all configuration data\" sends (0x0040 to 0x1280) and compares that range. "
-                          "FILE is only read.\n"
+                          "FILE is only read. The controller's configuration (with FILE's other bytes) is kept in "
+                          "the plant archive unless --no-archive is given (see kt750 history).\n"
                           "Exit 0 when nothing differs, 1 when something differs or the controller could not be "
                           "read, 2 on a bad command line or an unreadable file."});
   cl.AddOption(CliOption::Port());
   cl.AddOption(CliOption::Timeout());
   cl.AddOption(CliOption::Log());
+  for (const QCommandLineOption &option : ArchiveOptions(false)) cl.AddOption(option);
   cl.AddPositional("FILE", "The image file (\"this image\").");
   cl.AddPositional("OTHER", "The image file to compare it with (without --port).");
   if (!cl.Parse(1, 2)) return cl.ExitCode();
@@ -58,6 +63,10 @@ int CliDiff(CliContext &ctx) {
     start = info.start;
     end = info.end;
     if (!ReadConfiguration(ctx, cl.Value("port"), timeoutMs, cl.Value("log"), other)) return 1;
+    // What the controller holds: its configuration range in FILE's image.
+    ControllerImage held = mine;
+    std::copy(other.data() + start, other.data() + end, held.data() + start);
+    ArchiveImage(ctx, ReadArchiveOptions(cl), held, ArchiveAction::kCompare);
   } else if (!LoadImageArgument(ctx, files[1], other)) {
     return 2;
   }

@@ -1,7 +1,10 @@
 // kt750 read and write: block transfers with a controller.
 #include <QDate>
 #include <QTextStream>
+#include <functional>
 
+#include "archive/PlantArchive.h"
+#include "cli/CliArchive.h"
 #include "cli/CliCommands.h"
 #include "cli/CliImage.h"
 #include "cli/CliInterrupt.h"
@@ -45,6 +48,9 @@ bool ReadLinkOptions(CliCommandLine &cl, LinkOptions &o) {
 struct TransferStart {
   const KeptRead *resume = nullptr;
   bool changedOnly = false;
+  // Runs first on the same connection (the backup read before a write);
+  // false ends the command with `failed` as its result.
+  std::function<bool(TransferSession &, TransferSession::Result &failed)> first;
 };
 
 TransferSession::Result Transfer(CliContext &ctx, const CliCommandLine &cl, const LinkOptions &o,
@@ -66,6 +72,11 @@ TransferSession::Result Transfer(CliContext &ctx, const CliCommandLine &cl, cons
       QObject::connect(modem.Interrupt(), &CliInterrupt::interrupted, &session,
                        [&session] { session.Fail("Interrupted."); });
     ReportTransfer(ctx, session, o.log);
+    if (how.first && !how.first(session, r)) {
+      modem.HangUp();
+      link.SetDevice(nullptr);
+      return r;
+    }
     session.SetChangedOnly(how.changedOnly);
     r = how.resume ? session.RunResumed(op, how.resume->buffer, how.resume->position, o.timeoutMs)
                    : session.Run(op, image, !o.noVerify, o.timeoutMs);
@@ -80,18 +91,21 @@ TransferSession::Result Transfer(CliContext &ctx, const CliCommandLine &cl, cons
 int CliRead(CliContext &ctx) {
   CliCommandLine cl(ctx, {"read",
                           "kt750 read --port DEVICE -o FILE [--resume] [--force] [--timeout MS] [--log FILE] "
-                          "[--modem NUMBER [--gsm]]",
+                          "[--modem NUMBER [--gsm]] [--archive FILE | --no-archive]",
                           "Reads all data (the controller's whole memory) and writes it to FILE as an image.\n"
                           "An existing FILE is kept unless --force is given; FILE is written only when the read "
                           "completes, so a failed read leaves it as it was.\n"
                           "A read that fails on a block keeps the blocks it received (in the cache directory); "
                           "--resume goes on from the failed block, after reading the first block again to be sure "
                           "it is the same controller.\n"
+                          "The image read is also kept in the plant archive (see kt750 history) unless --no-archive "
+                          "is given.\n"
                           "Progress and the transfer's final text go to standard error."});
   AddLinkOptions(cl);
   cl.AddOption(QCommandLineOption({"o", "output"}, "The image file to write.", "FILE"));
   cl.AddOption(CliOption::Force("Replace an existing FILE."));
   cl.AddOption(QCommandLineOption("resume", "Go on with the broken read of FILE from the block that failed."));
+  for (const QCommandLineOption &option : ArchiveOptions(false)) cl.AddOption(option);
   LinkOptions o;
   if (!cl.Parse(0, 0)) return cl.ExitCode();
   if (!cl.Require("output", "FILE") || !ReadLinkOptions(cl, o)) return 2;
@@ -134,7 +148,10 @@ int CliRead(CliContext &ctx) {
   ControllerImage image;
   std::copy(r.buffer.begin(), r.buffer.end(), image.data());
   FixPeriodYears(image, QDate::currentDate().year());
-  if (!SaveImageArgument(ctx, output, image)) return 2;
+  // Archived even when FILE cannot be written: the read is not lost.
+  const bool saved = SaveImageArgument(ctx, output, image);
+  ArchiveImage(ctx, ReadArchiveOptions(cl), image, ArchiveAction::kRead);
+  if (!saved) return 2;
   DropKeptRead(output);
   return 0;
 }
@@ -142,13 +159,17 @@ int CliRead(CliContext &ctx) {
 int CliWrite(CliContext &ctx) {
   CliCommandLine cl(ctx, {"write",
                           "kt750 write --port DEVICE FILE [--machines] [--changed-only] [--no-verify] [--force] "
-                          "[--timeout MS] [--log FILE] [--modem NUMBER [--gsm]]",
+                          "[--timeout MS] [--log FILE] [--modem NUMBER [--gsm]] [--archive FILE | --no-archive] "
+                          "[--no-backup]",
                           "Writes the configuration of the image FILE to the controller (0x0040 to 0x1280), or with "
                           "--machines the machine data only (0x0200 to 0x0F00), verified by reading it back.\n"
                           "FILE must pass the integrity check and the \"Check all Programs\" rules first; each "
                           "failed rule is printed and nothing is sent (exit 1) unless --force is given.\n"
                           "With --changed-only the range is read from the controller first and only the blocks "
                           "that differ are written and verified (none when the controller holds FILE already).\n"
+                          "Before writing, the controller's configuration is read and kept in the plant archive as "
+                          "a \"before write\" snapshot (--no-backup skips it), and after a write that completed, "
+                          "what the controller holds; --no-archive skips both (see kt750 history).\n"
                           "Progress and the transfer's final text go to standard error; exit 0 only on "
                           "\"Completed with success.\"."});
   AddLinkOptions(cl);
@@ -156,6 +177,7 @@ int CliWrite(CliContext &ctx) {
   cl.AddOption(QCommandLineOption("no-verify", "Do not read the written blocks back."));
   cl.AddOption(QCommandLineOption("changed-only", "Read the range first and write only the blocks that differ."));
   cl.AddOption(CliOption::Force("Write FILE even when it fails its checks."));
+  for (const QCommandLineOption &option : ArchiveOptions(true)) cl.AddOption(option);
   cl.AddPositional("FILE", "The image file to write to the controller.");
   LinkOptions o;
   if (!cl.Parse(1, 1)) return cl.ExitCode();
@@ -179,6 +201,30 @@ int CliWrite(CliContext &ctx) {
       cl.IsSet("machines") ? TransferOperation::WriteMachineData : TransferOperation::WriteConfiguration;
   TransferStart how;
   how.changedOnly = cl.IsSet("changed-only");
+  CliArchive archive = ReadArchiveOptions(cl);
+  // What the controller holds: the file's image, with the configuration range
+  // as the backup read found it (when it was read).
+  ControllerImage held = image;
+  if (archive.backup && ArchiveUsable(ctx, archive)) {
+    how.first = [&](TransferSession &session, TransferSession::Result &failed) {
+      ctx.err << "Keeping the controller's configuration in the plant archive first.\n";
+      ctx.err.flush();
+      failed = session.Run(TransferOperation::ReadConfiguration, nullptr, false, o.timeoutMs);
+      PrintTransferText(ctx, failed.text);
+      if (!failed.success || int(failed.buffer.size()) != Region::kImageSize) {
+        failed.success = false;
+        ctx.err << "The controller's configuration could not be read for the archive; nothing was written "
+                   "(--no-backup writes without it).\n";
+        return false;
+      }
+      const TransferOperationInfo &range = OperationInfo(TransferOperation::ReadConfiguration);
+      std::copy(failed.buffer.begin() + range.start, failed.buffer.begin() + range.end, held.data() + range.start);
+      ArchiveImage(ctx, archive, held, ArchiveAction::kBeforeWrite);
+      return true;
+    };
+  } else if (archive.backup) {
+    archive.enabled = false;  // reported once; the write goes on
+  }
   const TransferSession::Result r = Transfer(ctx, cl, o, op, &image, how);
   if (how.changedOnly && r.changedBlocks >= 0) {
     if (r.changedBlocks == 0)
@@ -188,6 +234,14 @@ int CliWrite(CliContext &ctx) {
     else
       ctx.err << QString("%1 of %2 blocks differ.\n").arg(r.changedBlocks).arg(r.rangeBlocks);
     ctx.err.flush();
+  }
+  if (r.success) {
+    const TransferOperationInfo &written = OperationInfo(op);
+    std::copy(image.data() + written.start, image.data() + written.end, held.data() + written.start);
+    ArchiveImage(ctx, archive, held,
+                 how.changedOnly ? ArchiveAction::kWriteChanged
+                 : op == TransferOperation::WriteMachineData ? ArchiveAction::kWriteMachines
+                                                             : ArchiveAction::kWrite);
   }
   return r.success ? 0 : 1;
 }

@@ -8,6 +8,7 @@
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 namespace e2e {
 
@@ -29,6 +30,12 @@ class AppEnvironment : public ::testing::Environment {
 };
 inline ::testing::Environment *const kAppEnvironment = ::testing::AddGlobalTestEnvironment(new AppEnvironment);
 
+// The data folder of runs that name no directory of their own.
+inline QString DataHome() {
+  static QTemporaryDir dir;
+  return dir.path();
+}
+
 struct Kt750Run {
   int code = -1;     // -1: it did not finish in time
   QByteArray bytes;  // standard output as written
@@ -47,6 +54,8 @@ inline Kt750Run Kt750(const QStringList &args, const QString &dir = QString(),
     p.setWorkingDirectory(dir);
     all.insert("XDG_CACHE_HOME", dir + "/cache");
   }
+  // The plant archive goes to the test's own data folder, never the user's.
+  all.insert("XDG_DATA_HOME", dir.isEmpty() ? DataHome() : dir + "/data");
   for (const QString &key : env.keys()) all.insert(key, env.value(key));
   p.setProcessEnvironment(all);
   p.start(KT750_CLI_PATH, args);

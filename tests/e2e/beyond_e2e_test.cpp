@@ -106,7 +106,8 @@ TEST(BeyondEndToEnd, ChangedOnlyWritesTheOneBlockThatDiffersFromAnIndependentCon
   ASSERT_TRUE(WriteImageFile(path, image, nullptr));
 
   Kt750Run r =
-      Kt750({"write", "--port", sim.Device(), "plant.kt7", "--changed-only", "--trace", "write.txt"}, dir.path());
+      Kt750({"write", "--port", sim.Device(), "plant.kt7", "--changed-only", "--no-backup", "--trace", "write.txt"},
+            dir.path());
   ASSERT_EQ(r.code, 0) << r.err.toStdString();
   EXPECT_TRUE(r.err.contains("1 of 37 blocks differed and were written.")) << r.err.toStdString();
   const QStringList lines = TraceLines(dir.filePath("write.txt"));
@@ -116,7 +117,8 @@ TEST(BeyondEndToEnd, ChangedOnlyWritesTheOneBlockThatDiffersFromAnIndependentCon
   // The controller now holds the file: nothing differs, nothing is written.
   r = Kt750({"diff", "plant.kt7", "--port", sim.Device()}, dir.path());
   EXPECT_EQ(r.code, 0) << r.out.toStdString();
-  r = Kt750({"write", "--port", sim.Device(), "plant.kt7", "--changed-only", "--trace", "again.txt"}, dir.path());
+  r = Kt750({"write", "--port", sim.Device(), "plant.kt7", "--changed-only", "--no-backup", "--trace", "again.txt"},
+            dir.path());
   EXPECT_EQ(r.code, 0);
   EXPECT_TRUE(r.err.contains("0 of 37 blocks differ: nothing was written.")) << r.err.toStdString();
   EXPECT_EQ(Count(TraceLines(dir.filePath("again.txt")), "WriteBlock|EndTransfer"), 0);

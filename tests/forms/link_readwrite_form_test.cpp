@@ -24,6 +24,7 @@
 #include "sim/lib/SimulatedLine.h"
 #include "support/ScriptedPrompter.h"
 #include "support/WaitUntil.h"
+#include "system/Login.h"
 #include "tool/app/MainForm.h"
 #include "tool/link/ReadWriteForm.h"
 #include "tool/link/ToolLink.h"
@@ -104,6 +105,34 @@ TEST_F(ReadWriteFormTest, WriteMenuItemWritesVerifiesAndEnds) {
   EXPECT_FALSE(form().VerifyCheckBox->isEnabled());
   EXPECT_TRUE(std::equal(main.Work().Image.data() + 0x40, main.Work().Image.data() + 0x1280, unit().Memory.data() + 0x40));
   EXPECT_TRUE(prompter.shown.empty());
+}
+
+// F9 and Shift+F9 below the Service level: one notice each, no dialog, no
+// frame on the line. At the Service level the same key writes.
+TEST_F(ReadWriteFormTest, WriteKeysBelowTheServiceLevelSayWhyAndSendNothing) {
+  int frames = 0;
+  unit().onCommand = [&](const QByteArray &) { ++frames; };
+  main.Work().SetAccessLevel(LevelNone, "Ole");
+  for (const Qt::KeyboardModifiers modifiers : {Qt::KeyboardModifiers(Qt::NoModifier), Qt::KeyboardModifiers(Qt::ShiftModifier)}) {
+    prompter.Answer(Prompter::Ok);
+    EXPECT_TRUE(main.FormKeyDown(Qt::Key_F9, modifiers));
+  }
+  QCoreApplication::processEvents();
+  EXPECT_EQ(prompter.Texts(), QStringList(2, Login::kWriteNeedsServiceLogin));
+  EXPECT_FALSE(form().isVisible());
+  EXPECT_EQ(link().Link().PortUsers(), 0);
+  EXPECT_EQ(frames, 0);
+
+  main.Work().SetAccessLevel(LevelService, "Jensen");
+  QTimer closer;
+  QObject::connect(&closer, &QTimer::timeout, [&] {
+    if (form().isVisible() && form().ConfirmBtn->text() == "OK") form().ConfirmBtn->click();
+  });
+  closer.start(10);
+  EXPECT_TRUE(main.FormKeyDown(Qt::Key_F9, Qt::ShiftModifier));  // returns when the dialog closes
+  EXPECT_EQ(form().ProgressLabel->text(), "Completed with success.");
+  EXPECT_GT(frames, 0);
+  EXPECT_EQ(prompter.shown.size(), 2u);
 }
 
 TEST_F(ReadWriteFormTest, SilentControllerEndsWithTheTimeoutBox) {

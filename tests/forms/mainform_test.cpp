@@ -17,6 +17,7 @@
 #include "image/ImageCheck.h"
 #include "image/ImageFile.h"
 #include "support/ScriptedPrompter.h"
+#include "system/Login.h"
 #include "tool/app/MainForm.h"
 
 namespace {
@@ -283,6 +284,72 @@ TEST_F(MainFormTest, FunctionKeysRunTheirMenuItems) {
   ASSERT_NE(dataLog, nullptr);
   EXPECT_TRUE(dataLog->isVisible());
   dataLog->close();
+}
+
+// Every function key and shortcut of the main window at every access level
+// (and before the first login, when the menus are as built): whether the
+// key reached its item's handler. F7 only reads the image and runs at every
+// level; the two writes are refused below the Service level with one notice.
+TEST_F(MainFormTest, FunctionKeysPassTheAccessCheckOfTheirItems) {
+  auto form = Started();
+  form->show();
+  struct Key {
+    int key;
+    Qt::KeyboardModifiers modifiers;
+    const char *item;
+  } keys[] = {
+      {Qt::Key_F2, Qt::NoModifier, "LoadBtn"},
+      {Qt::Key_F3, Qt::NoModifier, "SaveBtn"},
+      {Qt::Key_F4, Qt::NoModifier, "DataLogBtn"},
+      {Qt::Key_F6, Qt::NoModifier, "ErrorLogBtn"},
+      {Qt::Key_F7, Qt::NoModifier, "CheckAllProgramsBtn"},
+      {Qt::Key_F8, Qt::NoModifier, "ReadAllDataBtn"},
+      {Qt::Key_F9, Qt::NoModifier, "WriteConfigurationBtn"},
+      {Qt::Key_F9, Qt::ShiftModifier, "WriteMachineDataBtn"},
+      {Qt::Key_F10, Qt::NoModifier, "IOTestBtn"},
+      {Qt::Key_F12, Qt::NoModifier, "SetupBtn"},
+      {Qt::Key_D, Qt::AltModifier | Qt::ShiftModifier, "ServiceLogWindowBtn"},
+      {Qt::Key_F, Qt::AltModifier | Qt::ShiftModifier, "ServiceFileLogBtn"},
+  };
+  // The handlers are replaced by counters (the real ones open windows,
+  // dialogs and transfers); an item not built would not count either.
+  QHash<QString, int> ran;
+  for (const Key &k : keys) {
+    QAction *a = form->Action(k.item);
+    ASSERT_NE(a, nullptr) << k.item;
+    QObject::disconnect(a, &QAction::triggered, nullptr, nullptr);
+    QObject::connect(a, &QAction::triggered, form.get(), [&ran, k] { ++ran[k.item]; });
+  }
+  const auto isWrite = [](const QString &item) {
+    return item == "WriteConfigurationBtn" || item == "WriteMachineDataBtn";
+  };
+  struct Level {
+    const char *name;
+    int level;  // -1: no login yet
+  } levels[] = {
+      {"before login", -1}, {"none", LevelNone}, {"service", LevelService},
+      {"super user", LevelSuperUser}, {"maker", LevelMaker},
+  };
+  for (const Level &l : levels) {
+    if (l.level >= 0) form->Work().SetAccessLevel(l.level, "Jensen");
+    for (const Key &k : keys) {
+      SCOPED_TRACE(std::string(l.name) + " " + k.item);
+      const bool refused = l.level == LevelNone && isWrite(k.item);
+      ran.clear();
+      prompter.shown.clear();
+      if (refused) prompter.Answer(Prompter::Ok);
+      QTest::keyClick(form.get(), Qt::Key(k.key), k.modifiers);
+      EXPECT_EQ(ran.value(k.item), refused ? 0 : 1);
+      EXPECT_EQ(ran.size(), refused ? 0 : 1);  // no other item ran
+      if (refused) {
+        ASSERT_EQ(prompter.shown.size(), 1u);
+        EXPECT_EQ(prompter.shown[0].text, Login::kWriteNeedsServiceLogin);
+        EXPECT_EQ(prompter.shown[0].icon, Prompter::Icon::Information);
+      } else {
+        EXPECT_TRUE(prompter.shown.empty());
+      }
+    }
+  }
 }
 
 // Some window managers (or none, under xvfb-run) never activate the window:

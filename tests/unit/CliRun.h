@@ -6,6 +6,20 @@
 
 #include "cli/Cli.h"
 
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+// The plant archive of in-process commands goes to a data folder of the
+// tests' own, never the user's.
+class CliDataHome : public ::testing::Environment {
+ public:
+  void SetUp() override { qputenv("XDG_DATA_HOME", dir_.path().toUtf8()); }
+
+ private:
+  QTemporaryDir dir_;
+};
+inline ::testing::Environment *const kCliDataHome = ::testing::AddGlobalTestEnvironment(new CliDataHome);
+
 struct CliRun {
   int code;
   QString out;

@@ -1,5 +1,7 @@
 #include "editing/ProgramCheck.h"
 
+#include "image/ImageCheck.h"
+
 using namespace Machine;
 
 namespace {
@@ -136,4 +138,15 @@ bool CheckAllMachines(const ControllerImage &image, int m0, int p0, const Warnin
     }
   }
   return true;
+}
+
+QStringList ImageConsistencyWarnings(const ControllerImage &image) {
+  QStringList warnings;
+  for (const ImageRuleResult &rule : ImageRules(image))
+    if (!rule.passed) warnings << rule.message;
+  CheckAllMachines(image, 0, 0, [&warnings](const QString &message) {
+    warnings << message;
+    return false;  // Ignore: go on with the next rule
+  });
+  return warnings;
 }

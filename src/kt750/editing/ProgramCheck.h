@@ -4,6 +4,7 @@
 // work on the controller draw a warning, and the user either stops or ignores
 // it and the check goes on with the next rule.
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 #include "editing/EditorView.h"
@@ -32,3 +33,8 @@ using CheckVisit = std::function<void(int machine, int program)>;
 // Returns false at the first stop.
 bool CheckAllMachines(const ControllerImage &image, int m0, int p0, const WarningAsk &ask,
                       const CheckVisit &visit = {});
+
+// The consistency check of a whole image, as it stands before a write to a
+// controller: the message of every failed integrity rule, then every warning
+// of the "Check all Programs" sweep (each ignored, so the sweep goes on).
+QStringList ImageConsistencyWarnings(const ControllerImage &image);

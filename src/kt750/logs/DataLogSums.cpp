@@ -59,6 +59,8 @@ int SlotOfPosition(int oldest, int position) {
   return ((oldest + position) % n + n) % n;
 }
 
+QString LitresText(std::int32_t millilitres) { return QString::asprintf("%.3f", millilitres / 1000.0); }
+
 DataLogSums SumDataLog(const ControllerImage &image, int fromSlot, int toSlot, int machine) {
   DataLogSums s;
   const int n = Region::kDataLogPeriodCount;
@@ -106,7 +108,10 @@ QList<DataLogMonth> MonthlySums(const ControllerImage &image, const DataLogPerio
     DataLogMonth m;
     m.label = QString::asprintf("%s %02d", MonthName(key % 256), key / 256 % 100);
     m.washes = s.programWashes;
-    for (int p = 0; p < kPumps; ++p) m.litres[p] = s.volume[kSumRow][p] / 1000.0;
+    for (int p = 0; p < kPumps; ++p) {
+      m.millilitres[p] = s.volume[kSumRow][p];
+      m.litres[p] = s.volume[kSumRow][p] / 1000.0;
+    }
     months << m;
   }
   return months;

@@ -57,12 +57,17 @@ struct DataLogSums {
 // machine 1..8, or 0 for all machines.
 DataLogSums SumDataLog(const ControllerImage &image, int fromSlot, int toSlot, int machine);
 
+// A volume sum in millilitres as the data log view shows it in litres:
+// three decimals with a point ("1234.567").
+QString LitresText(std::int32_t millilitres);
+
 // One month of the chart: its short label ("Mar 26"), the washes per
 // program and the litres per pump of one machine or of all machines.
 struct DataLogMonth {
   QString label;
   std::array<std::int32_t, 4> washes{};  // Color, White, Wool, ZENO
   std::array<double, DataLog::kPumps> litres{};
+  std::array<std::int32_t, DataLog::kPumps> millilitres{};  // the sums behind `litres`
   std::int32_t TotalWashes() const { return washes[0] + washes[1] + washes[2] + washes[3]; }
 };
 // The months of list positions `from` to `to` (none when the range is empty

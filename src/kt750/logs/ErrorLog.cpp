@@ -53,28 +53,37 @@ QString ErrorCodeLine(int code) {
   return QString::asprintf("Code=%2d  Unknown error code.", code);
 }
 
-QStringList ErrorLogListing(const ControllerImage &image) {
+QList<ErrorLogEntry> ErrorLogEntries(const ControllerImage &image) {
   const int base = Region::kErrorLogRegion;
   const int count = image.Byte(base + kErrorCount);
-  QStringList lines;
-  lines << QString::asprintf("Total number of errors:  %d.", count);
+  QList<ErrorLogEntry> entries;
   const int n = count < kMaxListed ? count : kMaxListed;
   for (int i = 1; i <= n; ++i) {
     const int o = base + kRecords + (i - 1) * kRecordSize;
-    const int code = image.Byte(o);
+    ErrorLogEntry e;
+    e.number = i;
+    e.code = image.Byte(o);
     const int minute = Bcd(image.Byte(o + 1));
     const int hour = Bcd(image.Byte(o + 2));
     const int dayByte = image.Byte(o + 3);
     const int day = ((dayByte >> 4) & 0x03) * 10 + (dayByte & 0x0F);
     const int monthByte = image.Byte(o + 4);
     const int month = (monthByte & 0x0F) + ((monthByte & 0x10) ? 10 : 0);
-    QString line;
-    if (month < 1 || month > 12 || day > 31 || hour > 23 || minute > 59)
-      line = QString::asprintf("%2i> Date format error (%i-%i %i:%02i) - ", i, day, month, hour, minute);
+    e.dateValid = !(month < 1 || month > 12 || day > 31 || hour > 23 || minute > 59);
+    if (!e.dateValid)
+      e.when = QString::asprintf("Date format error (%i-%i %i:%02i)", day, month, hour, minute);
     else
-      line = QString::asprintf("%2i> %2i. %s. %2i:%02i - ", i, day, MonthName(month), hour, minute);
-    lines << line + ErrorCodeLine(code);
+      e.when = QString::asprintf("%2i. %s. %2i:%02i", day, MonthName(month), hour, minute);
+    entries << e;
   }
+  return entries;
+}
+
+QStringList ErrorLogListing(const ControllerImage &image) {
+  QStringList lines;
+  lines << QString::asprintf("Total number of errors:  %d.", int(image.Byte(Region::kErrorLogRegion + kErrorCount)));
+  for (const ErrorLogEntry &e : ErrorLogEntries(image))
+    lines << QString::asprintf("%2i> ", e.number) + e.when + " - " + ErrorCodeLine(e.code);
   return lines;
 }
 

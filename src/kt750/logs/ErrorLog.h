@@ -1,6 +1,7 @@
 #pragma once
 // The controller's error log region: the logged entries and the bits of the
 // errors present now, as the error log view and `kt750 errors` list them.
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -20,6 +21,18 @@ constexpr int kHighestCode = 93;
 QString ErrorCodeLine(int code);
 // The text of codes 1..93; an empty text for any other code.
 QString ErrorText(int code);
+
+// One logged entry as the listing shows it: its number (1 = the oldest),
+// the time ("%2i. Mon. %2i:%02i", or the "Date format error (...)" text of a
+// time that cannot be) and the error code. The entries carry no year.
+struct ErrorLogEntry {
+  int number = 0;
+  int code = 0;
+  bool dateValid = false;
+  QString when;
+};
+// The listed entries, oldest first (at most 120).
+QList<ErrorLogEntry> ErrorLogEntries(const ControllerImage &image);
 
 // The logged entries: "Total number of errors:  N." and at most 120 entry
 // lines.

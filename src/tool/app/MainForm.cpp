@@ -19,6 +19,7 @@
 
 #include "image/ImageCheck.h"
 #include "image/ImageFile.h"
+#include "system/Login.h"
 #include "tool/app/QtPrompter.h"
 #include "tool/link/LinkWindows.h"
 #include "tool/link/ToolLink.h"
@@ -311,7 +312,9 @@ void TMainForm::ComBtnClick(int n) {
 }
 
 namespace {
-// The menu item a main-window key runs, or nullptr.
+// The menu item a main-window key runs, or nullptr: every function key and
+// shortcut of the main window, so that each passes the access check below
+// rather than the menu's own shortcut handling.
 const char *FormKeyItem(int key, Qt::KeyboardModifiers modifiers) {
   const bool alt = modifiers & Qt::AltModifier;
   const bool shift = modifiers & Qt::ShiftModifier;
@@ -319,15 +322,19 @@ const char *FormKeyItem(int key, Qt::KeyboardModifiers modifiers) {
   if (alt && shift) {
     if (key == Qt::Key_D) item = "ServiceLogWindowBtn";
     else if (key == Qt::Key_F) item = "ServiceFileLogBtn";
-  } else if (!alt && !shift) {
+  } else if (shift) {
+    if (key == Qt::Key_F9) item = "WriteMachineDataBtn";
+  } else if (!alt) {
     switch (key) {
       case Qt::Key_F2: item = "LoadBtn"; break;
       case Qt::Key_F3: item = "SaveBtn"; break;
       case Qt::Key_F4: item = "DataLogBtn"; break;
+      case Qt::Key_F6: item = "ErrorLogBtn"; break;
       case Qt::Key_F7: item = "CheckAllProgramsBtn"; break;
       case Qt::Key_F8: item = "ReadAllDataBtn"; break;
       case Qt::Key_F9: item = "WriteConfigurationBtn"; break;
       case Qt::Key_F10: item = "IOTestBtn"; break;
+      case Qt::Key_F12: item = "SetupBtn"; break;
       default: break;
     }
   }
@@ -338,11 +345,27 @@ const char *FormKeyItem(int key, Qt::KeyboardModifiers modifiers) {
 bool TMainForm::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
   const char *item = FormKeyItem(key, modifiers);
   if (!item) return false;
-  // A key reaches the same handler as its menu item, shown or not; an item
-  // whose window is not part of the tool yet does nothing.
-  QAction *a = actions_.value(item);
-  if (a && a->isEnabled()) a->trigger();
+  if (QAction *a = actions_.value(item)) RunFromKey(a);
   return true;
+}
+
+void TMainForm::RunFromKey(QAction *item) {
+  // The access check of the menu: the access table shows or hides the item
+  // (all shown until the first login). A hidden item's row says what its
+  // key does.
+  if (!item->isVisible()) {
+    switch (KeyOnHiddenItem(item->objectName())) {
+      case HiddenItemKey::Runs: break;
+      case HiddenItemKey::NeedsServiceLogin:
+        prompter_->Ask(Prompter::Icon::Information, Login::kWriteNeedsServiceLogin, Prompter::Ok);
+        return;
+      case HiddenItemKey::NoKey: return;
+    }
+  }
+  // A hidden action reports itself disabled, but trigger() still runs it
+  // unless it was disabled itself: an item whose window is not part of the
+  // tool yet does nothing, shown or hidden.
+  item->trigger();
 }
 
 bool TMainForm::eventFilter(QObject *watched, QEvent *e) {

@@ -56,7 +56,9 @@ class TMainForm : public QMainWindow {
   // The close query; never refuses. Returns after the settings are written.
   void CloseQuery();
   void ComBtnClick(int n);
-  // The keys the main window takes before its controls. True when handled.
+  // The keys the main window takes before its controls: every function key
+  // and shortcut of its menu, each through its item's access check
+  // (RunFromKey). True when the key is one of them.
   bool FormKeyDown(int key, Qt::KeyboardModifiers modifiers);
 
   // The serial link: port, transfer dialog and their menu items.
@@ -76,6 +78,9 @@ class TMainForm : public QMainWindow {
 
  private:
   void BuildMenu();
+  // Runs a menu item for its key when the access level lets the key run it;
+  // a write refused below the Service level says so and sends nothing.
+  void RunFromKey(QAction *item);
   QAction *AddItem(QMenu *menu, const QString &name, const QString &caption,
                    const QKeySequence &shortcut = QKeySequence(), bool enabled = true);
   AppSettings CurrentSettings() const;

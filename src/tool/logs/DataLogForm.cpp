@@ -280,7 +280,7 @@ void TDataLogForm::RefreshDataLogView() {
   for (int p = 1; p <= DataLog::kPumps; ++p)
     for (int c = 0; c < 5; ++c)
       if (QLabel *l = Label(kVolumePrefixes[c], p, __LINE__))
-        l->setText(QString::asprintf("%.3f", s.volume[c][p - 1] / 1000.0));
+        l->setText(LitresText(s.volume[c][p - 1]));
   TotalWashCount->setText(QString::number(s.TotalWashes()));
   Chart->Show(MonthlySums(work_.Image, periods_, from, to, machine), pumpNames,
               machine == 0 ? QString("all machines") : QString("machine %1").arg(machine));
