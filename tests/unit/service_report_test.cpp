@@ -278,7 +278,7 @@ TEST(ServiceReport, SimulatorImage) {
     programs += b.text.contains(", program");
   }
   EXPECT_EQ(machines, __builtin_popcount(unsigned(MachineActiveMask(image))));
-  EXPECT_EQ(programs, 0);  // the simulated machines have triggers but no programs
+  EXPECT_EQ(programs, 6 * 4);  // the six working washers run four programs each
   EXPECT_EQ(Identity(rep, "Trigger modules"),
             "machine 1: ZQR610 2.1, machine 2: ZQR610 2.1, machine 3: ZQR620 1.3, machine 4: ZQR620 1.3, "
             "machine 5: ZQR621 1.0, machine 6: ZQR610 2.0");
