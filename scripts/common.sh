@@ -8,7 +8,10 @@ PACKAGES=(cmake ninja-build g++ ccache pkg-config
   libgtest-dev libgmock-dev xvfb xauth
   fonts-liberation  # metric-compatible Arial for the trigger lock headings
   dpkg-dev  # dpkg-shlibdeps: the Debian package's library dependencies
+  help2man  # the man pages, made from each program's --help
   clang libclang-rt-14-dev)  # the fuzz targets (libFuzzer, sanitizers)
+# Only the package test needs these: `install_packages "${PACKAGE_TEST_PACKAGES[@]}"`.
+PACKAGE_TEST_PACKAGES=(lintian)  # Debian's package checker
 
 # Runs apt-get as root. Another package manager (unattended upgrades, a
 # second install) may hold the lock: wait for it, up to KT750_APT_WAIT
@@ -32,9 +35,10 @@ apt_get() {
   done
 }
 
+# install_packages [EXTRA_PACKAGE...]: PACKAGES and the extra ones.
 install_packages() {
   local missing=()
-  for p in "${PACKAGES[@]}"; do
+  for p in "${PACKAGES[@]}" "$@"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
   done
   if [ ${#missing[@]} -gt 0 ]; then

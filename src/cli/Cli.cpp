@@ -1,7 +1,9 @@
 #include "cli/Cli.h"
 
 #include <QCommandLineParser>
+#include <QRegularExpression>
 
+#include "app/ProgramInfo.h"
 #include "cli/CliCommands.h"
 #include "cli/CliPort.h"
 #include "cli/CliParse.h"
@@ -34,18 +36,53 @@ const Command kCommands[] = {
      CliHistory},
 };
 
+// The commands whose own --help lists the option --NAME, in the order of
+// kCommands: the top-level help names each option where it is taken.
+QString CommandsTaking(const QString &name) {
+  static QStringList helpTexts;
+  if (helpTexts.isEmpty()) {
+    for (const Command &c : kCommands) {
+      QString text, ignored;
+      QTextStream out(&text), err(&ignored);
+      CliContext ctx{{"--help"}, out, err};
+      c.run(ctx);
+      out.flush();
+      helpTexts << text;
+    }
+  }
+  const QRegularExpression option("^ +(-\\w, )?--" + name + "(?= |$)", QRegularExpression::MultilineOption);
+  QStringList names;
+  for (int i = 0; i < helpTexts.size(); ++i)
+    if (helpTexts[i].contains(option)) names << kCommands[i].name;
+  return names.join(", ");
+}
+
 void Usage(QTextStream &s) {
   s << "Usage: kt750 COMMAND [options] [FILE]\n\nCommands:\n";
   for (const Command &c : kCommands) s << "  " << c.usage << "\n";
   s << "\n"
        "Every command answers --help with its own usage and options.\n"
        "\n"
-       "Options of the commands that talk to the controller:\n"
+       "Options of the commands that talk to the controller, with the commands that take them:\n"
        "  --port DEVICE   a device path (/dev/ttyUSB0, the terminal kt750-sim printed), a COM\n"
        "                  name (COM1..COM8, mapped by the Ports section of KT750.ini) or sim,\n"
        "                  the built-in controller\n"
+       "                  ("
+    << CommandsTaking("port")
+    << ")\n"
        "  --timeout MS    reply timeout in milliseconds (default 500)\n"
+       "                  ("
+    << CommandsTaking("timeout")
+    << ")\n"
        "  --log FILE      append the transfer log lines to FILE\n"
+       "                  ("
+    << CommandsTaking("log")
+    << ")\n"
+       "  --modem NUMBER  dial NUMBER through a modem on DEVICE first, hang up afterwards;\n"
+       "                  --gsm: the modem is a GSM modem\n"
+       "                  ("
+    << CommandsTaking("modem")
+    << ")\n"
        "  --archive FILE  the plant archive that read, write and diff --port keep what the controller\n"
        "                  held in (default: kt750/archive.sqlite in the user's data folder)\n"
        "  --no-archive    keep nothing in the plant archive\n"
@@ -56,7 +93,7 @@ void Usage(QTextStream &s) {
        "  --trace FILE    write every byte that passes the serial port, both ways, time-stamped\n"
        "                  with the frames decoded, to FILE (the commands with --port take it too)\n"
        "\n"
-    << kCliExitCodes << "\n";
+    << WrapText(kCliExitCodes) << "\n";
 }
 
 int UsageError(QTextStream &err, const QString &message) {
@@ -84,7 +121,7 @@ int RunCli(const QStringList &args, QTextStream &out, QTextStream &err) {
     return 0;
   }
   if (parser.isSet("version")) {
-    out << "kt750 " << KT750_VERSION << "\n";
+    out << VersionText("kt750");
     return 0;
   }
   ClearCliTrace();

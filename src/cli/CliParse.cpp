@@ -1,5 +1,7 @@
 #include "cli/CliParse.h"
 
+#include "app/ProgramInfo.h"
+
 #include "cli/CliPort.h"
 
 namespace CliOption {
@@ -47,13 +49,13 @@ void CliCommandLine::AddPositional(const QString &name, const QString &descripti
 }
 
 QString CliCommandLine::HelpText() const {
-  QString text = QString("Usage: %1\n\n%2\n").arg(usage_.synopsis, usage_.description);
+  QString text = QString("Usage: %1\n\n%2\n").arg(usage_.synopsis, WrapText(usage_.description));
   // Qt's text starts with its own usage line; keep its option and argument lists.
   const QString qt = parser_.helpText();
   const int options = qt.indexOf("\n\n");
   if (options >= 0) text += qt.mid(options + 1);
   if (!text.endsWith('\n')) text += '\n';
-  text += QString("\n%1\n").arg(kCliExitCodes);
+  text += QString("\n%1\n").arg(WrapText(kCliExitCodes));
   return text;
 }
 

@@ -16,6 +16,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "app/ProgramInfo.h"
 #include "image/ImageFile.h"
 #include "sim/lib/HayesModem.h"
 #include "sim/lib/MainUnit.h"
@@ -23,6 +24,37 @@
 namespace {
 volatile std::sig_atomic_t stopRequested = 0;
 void OnSignal(int) { stopRequested = 1; }
+
+void DescribeOptions(QCommandLineParser &p) {
+  p.addOption({"link", "Also make PATH a symbolic link to the terminal.", "PATH"});
+  p.addOption({"image", "Start with the memory of this image file.", "FILE"});
+  p.addOption({"drop", "Drop this share of the replies (0..1, or a percentage such as 10%).", "SHARE"});
+  p.addOption({"corrupt", "Corrupt this share of the replies.", "SHARE"});
+  p.addOption({"delay", "Delay this share of the replies.", "SHARE"});
+  p.addOption({"delay-ms", "How long a delayed reply waits (default 800).", "MS"});
+  p.addOption({"nak-writes", "Refuse every block write with NAK."});
+  p.addOption({"double-ack", "Send every ACK twice."});
+  p.addOption({"silent", "Answer nothing at all."});
+  p.addOption({"seed", "Seed of the fault switches' random numbers.", "N"});
+  p.addOption({"modem", "Put a Hayes modem in front of the main unit (dial it with ATDT)."});
+  p.addOption({"modem-no-carrier", "The modem's calls fail with NO CARRIER (implies --modem)."});
+  p.addOption({"modem-silent", "The modem answers nothing (implies --modem)."});
+  p.addOption({"ring-ms", "Time from dialling to the answer (default 2000).", "MS"});
+  p.addOption({"plant-fault",
+               "Switch a fault of the plant on (repeatable): " + Plant::FaultNames().join(", ") + ".", "NAME"});
+  p.addOption({"show-plant", "Print the plant's pumps (capacity, start delay, after-run) on standard error."});
+  p.addOption({"trace", "Print every command received (and the modem's AT commands) on standard error."});
+}
+
+// "kt750-sim: MESSAGE" and where to find the usage; returns the exit code 2.
+int UsageError(const QString &message) {
+  std::fprintf(stderr, "kt750-sim: %s\nTry 'kt750-sim --help'.\n", qPrintable(message));
+  return 2;
+}
+
+constexpr const char *kExitCodes =
+    "Exit codes: 0 stopped (Ctrl+C, SIGTERM or SIGHUP), 1 no pseudo-terminal, 2 bad usage or an image file "
+    "that cannot be read.";
 
 bool Share(const QCommandLineParser &p, const QString &name, double &out) {
   if (!p.isSet(name)) return true;
@@ -33,8 +65,7 @@ bool Share(const QCommandLineParser &p, const QString &name, double &out) {
   double v = text.toDouble(&ok);
   if (percent || (v > 1 && v <= 100)) v /= 100.0;  // a percentage
   if (!ok || v < 0 || v > 1) {
-    std::fprintf(stderr, "kt750-sim: --%s: '%s' is not a share from 0 to 1 or a percentage (10%%)\n",
-                 qPrintable(name), qPrintable(p.value(name)));
+    UsageError(QString("--%1: '%2' is not a share from 0 to 1 or a percentage (10%)").arg(name, p.value(name)));
     return false;
   }
   out = v;
@@ -83,27 +114,29 @@ void ReportModemEvents(const HayesModem &modem, const MainUnit &unit, ModemEvent
 int main(int argc, char **argv) {
   QCoreApplication app(argc, argv);
   QCommandLineParser p;
-  p.setApplicationDescription("KT750 main-unit emulator on a pseudo-terminal.");
-  p.addHelpOption();
-  p.addOption({"link", "Also make PATH a symbolic link to the terminal.", "PATH"});
-  p.addOption({"image", "Start with the memory of this image file.", "FILE"});
-  p.addOption({"drop", "Drop this share of the replies (0..1, or a percentage such as 10%).", "SHARE"});
-  p.addOption({"corrupt", "Corrupt this share of the replies.", "SHARE"});
-  p.addOption({"delay", "Delay this share of the replies.", "SHARE"});
-  p.addOption({"delay-ms", "How long a delayed reply waits (default 800).", "MS"});
-  p.addOption({"nak-writes", "Refuse every block write with NAK."});
-  p.addOption({"double-ack", "Send every ACK twice."});
-  p.addOption({"silent", "Answer nothing at all."});
-  p.addOption({"seed", "Seed of the fault switches' random numbers.", "N"});
-  p.addOption({"modem", "Put a Hayes modem in front of the main unit (dial it with ATDT)."});
-  p.addOption({"modem-no-carrier", "The modem's calls fail with NO CARRIER (implies --modem)."});
-  p.addOption({"modem-silent", "The modem answers nothing (implies --modem)."});
-  p.addOption({"ring-ms", "Time from dialling to the answer (default 2000).", "MS"});
-  p.addOption({"plant-fault",
-               "Switch a fault of the plant on (repeatable): " + Plant::FaultNames().join(", ") + ".", "NAME"});
-  p.addOption({"show-plant", "Print the plant's pumps (capacity, start delay, after-run) on standard error."});
-  p.addOption({"trace", "Print every command received (and the modem's AT commands) on standard error."});
-  p.process(app);
+  p.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+  p.setApplicationDescription(
+      "The KT750 main unit, simulated on a pseudo-terminal. Prints the path of the terminal's far end, which "
+      "kt750-tool and kt750 open like a serial port (kt750 read --port PATH -o FILE), and runs until it is "
+      "interrupted (Ctrl+C). The switches below add line faults, a modem and faults of the plant.");
+  p.addOption({{"h", "help"}, "Show this help."});
+  p.addOption({"version", "Print the version."});
+  DescribeOptions(p);
+  if (!p.parse(app.arguments())) {
+    const QStringList unknown = p.unknownOptionNames();
+    if (unknown.isEmpty()) return UsageError(p.errorText());
+    return UsageError("unknown option " + QString(unknown[0].size() == 1 ? "-" : "--") + unknown[0]);
+  }
+  if (p.isSet("help")) {
+    std::fputs(qPrintable(ProgramHelpText(p, "kt750-sim", kExitCodes)), stdout);
+    return 0;
+  }
+  if (p.isSet("version")) {
+    std::fputs(qPrintable(VersionText("kt750-sim")), stdout);
+    return 0;
+  }
+  if (!p.positionalArguments().isEmpty())
+    return UsageError("unexpected argument '" + p.positionalArguments().first() + "'");
 
   MainUnit unit;
   if (!Share(p, "drop", unit.faults.drop) || !Share(p, "corrupt", unit.faults.corrupt) ||
@@ -113,20 +146,21 @@ int main(int argc, char **argv) {
     bool ok = false;
     unit.faults.delayMs = p.value("delay-ms").toInt(&ok);
     if (!ok || unit.faults.delayMs < 0) {
-      std::fprintf(stderr, "kt750-sim: --delay-ms: '%s' is not a number of milliseconds\n",
-                   qPrintable(p.value("delay-ms")));
-      return 2;
+      return UsageError("--delay-ms: '" + p.value("delay-ms") + "' is not a number of milliseconds");
     }
   }
   unit.faults.nakWrites = p.isSet("nak-writes");
   unit.faults.doubleAck = p.isSet("double-ack");
   unit.faults.silent = p.isSet("silent");
-  if (p.isSet("seed")) unit.Seed(p.value("seed").toUInt());
+  if (p.isSet("seed")) {
+    bool ok = false;
+    const uint seed = p.value("seed").toUInt(&ok);
+    if (!ok) return UsageError("--seed: '" + p.value("seed") + "' is not a number");
+    unit.Seed(seed);
+  }
   for (const QString &fault : p.values("plant-fault")) {
     if (!unit.plant().SetFault(fault)) {
-      std::fprintf(stderr, "kt750-sim: unknown plant fault '%s'; one of: %s\n", qPrintable(fault),
-                   qPrintable(Plant::FaultNames().join(", ")));
-      return 2;
+      return UsageError("unknown plant fault '" + fault + "'; one of: " + Plant::FaultNames().join(", "));
     }
   }
   if (p.isSet("show-plant")) {
@@ -153,8 +187,7 @@ int main(int argc, char **argv) {
       bool ok = false;
       modem->options.ringMs = p.value("ring-ms").toInt(&ok);
       if (!ok || modem->options.ringMs < 0) {
-        std::fprintf(stderr, "kt750-sim: --ring-ms takes milliseconds\n");
-        return 2;
+        return UsageError("--ring-ms: '" + p.value("ring-ms") + "' is not a number of milliseconds");
       }
     }
   }

@@ -1,14 +1,18 @@
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QRegularExpression>
 #include <cstdio>
 
+#include "app/ProgramInfo.h"
 #include "tool/app/MainForm.h"
 #include "tool/link/ToolLink.h"
 #include "tool/system/SystemWindows.h"
 
 namespace {
+constexpr const char *kExitCodes =
+    "Exit codes: 0 the tool was closed, 2 bad usage or a trace file that cannot be written.";
+
 void DescribeOptions(QCommandLineParser &parser) {
+  parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
   parser.setApplicationDescription(
       "The KT750 configuration and service tool.\n"
       "Settings are read from and written to KT750.ini in the working directory.");
@@ -31,13 +35,11 @@ int main(int argc, char **argv) {
     DescribeOptions(early);
     early.parse(raw);  // options of Qt itself are still in the list here
     if (early.isSet("help")) {
-      QString text = early.helpText();
-      text.replace(QRegularExpression("^Usage: \\S+"), "Usage: kt750-tool");
-      std::fputs(qPrintable(text), stdout);
+      std::fputs(qPrintable(ProgramHelpText(early, "kt750-tool", kExitCodes)), stdout);
       return 0;
     }
     if (early.isSet("version")) {
-      std::printf("kt750-tool %s\n", KT750_VERSION);
+      std::fputs(qPrintable(VersionText("kt750-tool")), stdout);
       return 0;
     }
   }
@@ -47,7 +49,15 @@ int main(int argc, char **argv) {
   QCommandLineParser parser;
   DescribeOptions(parser);
   if (!parser.parse(QApplication::arguments())) {
-    std::fprintf(stderr, "kt750-tool: %s\nTry 'kt750-tool --help'.\n", qPrintable(parser.errorText()));
+    const QStringList unknown = parser.unknownOptionNames();
+    const QString message = unknown.isEmpty() ? parser.errorText()
+                                              : QString("unknown option %1%2").arg(unknown[0].size() == 1 ? "-" : "--", unknown[0]);
+    std::fprintf(stderr, "kt750-tool: %s\nTry 'kt750-tool --help'.\n", qPrintable(message));
+    return 2;
+  }
+  if (!parser.positionalArguments().isEmpty()) {
+    std::fprintf(stderr, "kt750-tool: unexpected argument '%s'\nTry 'kt750-tool --help'.\n",
+                 qPrintable(parser.positionalArguments().first()));
     return 2;
   }
 

@@ -17,6 +17,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "app/ProgramInfo.h"
 #include "image/ImageCheck.h"
 #include "support/ScriptedPrompter.h"
 #include "system/Login.h"
@@ -223,6 +224,7 @@ TEST_F(LoginTest, AboutShowsDashesForANewImageAndTheControllerOtherwise) {
     EXPECT_EQ(label(QString("TriggerVersion%1").arg(m)), "-");
   }
   EXPECT_EQ(label("PCToolVersion"), "3.4");
+  EXPECT_EQ(label("PackageVersion"), "Package kt750-tool " + PackageVersion());
   EXPECT_EQ(label("Label1"), "Nordvask dispenser configuration tool.");
   EXPECT_TRUE(label("Label3").startsWith("Created by:\n"));
   EXPECT_EQ(label("Label3").count('\n'), 3);

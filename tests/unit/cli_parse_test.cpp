@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 
 #include "CliRun.h"
+#include "app/ProgramInfo.h"
 
 namespace {
 // Runs a command with a fresh empty working directory, so a file a
@@ -99,10 +100,43 @@ TEST(CliParse, TopLevelHelpAndVersion) {
     EXPECT_TRUE(help.out.contains(word)) << word;
   const CliRun version = Cli({"--version"});
   EXPECT_EQ(version.code, 0);
-  EXPECT_TRUE(version.out.startsWith("kt750 ")) << version.out.toStdString();
+  // The package version and the PC tool version it implements.
+  EXPECT_EQ(version.out, "kt750 (kt750-tool) " + PackageVersion() + "\nKT750 PC Tool version 3.4\n");
   const CliRun none = Cli({});
   EXPECT_EQ(none.code, 2);
   EXPECT_TRUE(none.err.startsWith("Usage: kt750"));
+}
+
+// The top-level help names, under each option of the commands that talk to
+// the controller, the commands that take it: each of those accepts it and
+// every other command refuses it.
+TEST(CliParse, TopLevelHelpNamesTheCommandsThatTakeEachOption) {
+  const QString help = Cli({"--help"}).out;
+  const QStringList lines = help.split('\n');
+  struct Option {
+    QString name;
+    QStringList value;
+  };
+  const Option options[] = {
+      {"port", {"sim"}}, {"timeout", {"500"}}, {"log", {"x.txt"}}, {"modem", {"123"}}};
+  for (const Option &o : options) {
+    SCOPED_TRACE(o.name.toStdString());
+    // "  --timeout MS ..." and, a few lines below, "                  (read, write, ...)".
+    int at = -1;
+    for (int i = 0; i < lines.size() && at < 0; ++i)
+      if (lines[i].startsWith("  --" + o.name + " ")) at = i;
+    ASSERT_GE(at, 0) << help.toStdString();
+    QString list;
+    for (int i = at + 1; i < lines.size() && list.isEmpty(); ++i)
+      if (lines[i].trimmed().startsWith('(')) list = lines[i].trimmed().mid(1).chopped(1);
+    const QStringList takers = list.split(", ");
+    ASSERT_FALSE(list.isEmpty());
+    for (const QString &command : ListedCommands()) {
+      InEmptyDir cwd;
+      const CliRun r = Cli(QStringList{command, "--" + o.name} + o.value + QStringList{"--help"});
+      EXPECT_EQ(r.code, takers.contains(command) ? 0 : 2) << command.toStdString() << r.err.toStdString();
+    }
+  }
 }
 
 TEST(CliParse, AFileNamedLikeAnOptionNeedsTheDoubleDash) {

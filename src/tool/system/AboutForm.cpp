@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/ProgramInfo.h"
 #include "system/VersionInfo.h"
 
 namespace {
@@ -41,6 +42,8 @@ TAboutForm::TAboutForm(Workspace &work, QWidget *parent)
   version->addWidget(NewLabel(kPCToolVersion, this, "PCToolVersion"));
   version->addStretch();
   layout->addLayout(version);
+  // The installed package, as `kt750-tool --version` and the .deb name it.
+  layout->addWidget(NewLabel(QString("Package kt750-tool %1").arg(PackageVersion()), this, "PackageVersion"));
 
   auto *groups = new QHBoxLayout;
   auto *main = new QGroupBox("Main Unit", this);

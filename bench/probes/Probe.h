@@ -1,0 +1,52 @@
+#pragma once
+// What the start-up probes share: the moment the first top-level window has
+// been exposed and painted (CLOCK_MONOTONIC, comparable between processes)
+// and the resident set from /proc.
+#include <QCoreApplication>
+#include <QEvent>
+#include <QFile>
+#include <QTimer>
+#include <QWindow>
+#include <cstdio>
+#include <functional>
+#include <time.h>
+
+namespace probe {
+inline long long NowNs() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return (long long)t.tv_sec * 1000000000 + t.tv_nsec;
+}
+
+// VmRSS of this process in kB.
+inline long long RssKb() {
+  QFile f("/proc/self/status");
+  if (!f.open(QIODevice::ReadOnly)) return -1;
+  for (const QByteArray &line : f.readAll().split('\n'))
+    if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+  return -1;
+}
+
+// Calls `shown(ns)` once, on the turn of the event loop after the first
+// window was exposed (its first paint is done by then).
+class FirstExpose : public QObject {
+ public:
+  explicit FirstExpose(std::function<void(long long)> shown) : shown_(std::move(shown)) {
+    QCoreApplication::instance()->installEventFilter(this);
+  }
+  bool eventFilter(QObject *watched, QEvent *e) override {
+    if (!done_ && e->type() == QEvent::Expose) {
+      auto *w = qobject_cast<QWindow *>(watched);
+      if (w && w->isExposed()) {
+        done_ = true;
+        QTimer::singleShot(0, this, [this] { shown_(NowNs()); });
+      }
+    }
+    return QObject::eventFilter(watched, e);
+  }
+
+ private:
+  std::function<void(long long)> shown_;
+  bool done_ = false;
+};
+}  // namespace probe

@@ -1,0 +1,17 @@
+// Start-up probe: an empty QWidget, the floor of any Qt Widgets program.
+// Prints "shown NS rss KB" and exits.
+#include <QApplication>
+#include <QWidget>
+
+#include "Probe.h"
+
+int main(int argc, char **argv) {
+  QApplication app(argc, argv);
+  QWidget w;
+  probe::FirstExpose first([](long long ns) {
+    std::printf("shown %lld rss %lld\n", ns, probe::RssKb());
+    QCoreApplication::quit();
+  });
+  w.show();
+  return app.exec();
+}

@@ -1,0 +1,31 @@
+// Start-up probe: the tool's main window as the program starts it. Prints
+// "shown NS rss KB after-read KB": the resident set when the window is
+// shown and after a read of all data from the built-in controller.
+#include <QApplication>
+#include <QDialog>
+#include <QTimer>
+
+#include "Probe.h"
+#include "tool/app/MainForm.h"
+#include "tool/link/ToolLink.h"
+
+int main(int argc, char **argv) {
+  QApplication app(argc, argv);
+  QApplication::setApplicationName("kt750-tool");
+  TMainForm form;
+  probe::FirstExpose first([&form](long long ns) {
+    const long long rss = probe::RssKb();
+    // The read replaces the image: the dialog is closed once it has.
+    QObject::connect(&form.Work(), &Workspace::ImageReplaced, &form, [&form] {
+      QTimer::singleShot(0, &form, [&form] {
+        if (auto *d = form.findChild<QDialog *>("ReadWriteForm")) d->accept();
+      });
+    });
+    form.Link()->UseSimulator(true);
+    form.Link()->ReadAllDataBtnClick();
+    std::printf("shown %lld rss %lld after-read %lld\n", ns, rss, probe::RssKb());
+    QCoreApplication::quit();
+  });
+  form.show();
+  return app.exec();
+}
