@@ -90,17 +90,18 @@ string(CONCAT CPACK_DEBIAN_PACKAGE_DESCRIPTION
   "The package holds the desktop tool kt750-tool, the command line kt750 for\n"
   "scripted backups, checks and reports, and kt750-sim, a simulated controller\n"
   "on a pseudo-terminal for trying both without a controller.")
-# The desktop tool needs the platform plugins to open a window and both
-# programs the SQLite driver of Qt SQL for the plant archive (plugins that
+# The desktop tool needs the platform plugins to open a window, kt750 report
+# the offscreen one and the Liberation fonts it embeds in its PDF, and both
+# programs the SQLite driver of Qt SQL for the plant archive (what
 # dpkg-shlibdeps cannot see); the Qt 6 libraries come from dpkg-shlibdeps,
 # or are named here without it.
 find_program(DPKG_SHLIBDEPS_PROGRAM dpkg-shlibdeps)
 if(DPKG_SHLIBDEPS_PROGRAM)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6sql6-sqlite")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6sql6-sqlite, fonts-liberation")
 else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS
-      "libqt6core6 (>= 6.4), libqt6gui6 (>= 6.4), libqt6widgets6 (>= 6.4), libqt6serialport6 (>= 6.4), libqt6sql6 (>= 6.4), qt6-qpa-plugins, libqt6sql6-sqlite")
+      "libqt6core6 (>= 6.4), libqt6gui6 (>= 6.4), libqt6widgets6 (>= 6.4), libqt6serialport6 (>= 6.4), libqt6sql6 (>= 6.4), libqt6charts6 (>= 6.4), libqt6printsupport6 (>= 6.4), qt6-qpa-plugins, libqt6sql6-sqlite, fonts-liberation")
 endif()
 # Stripped binaries (as dh_strip would leave them).
 set(CPACK_STRIP_FILES ON)

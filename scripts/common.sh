@@ -7,6 +7,7 @@ PACKAGES=(cmake ninja-build g++ ccache pkg-config
   libqt6sql6-sqlite  # the plant archive's database driver (Qt SQL itself is in qt6-base-dev)
   libgtest-dev libgmock-dev xvfb xauth
   fonts-liberation  # metric-compatible Arial for the trigger lock headings
+  poppler-utils qpdf  # pdftotext, pdfinfo, pdffonts, pdftoppm, qpdf --check: the service report's tests
   dpkg-dev  # dpkg-shlibdeps: the Debian package's library dependencies
   help2man  # the man pages, made from each program's --help
   clang libclang-rt-14-dev)  # the fuzz targets (libFuzzer, sanitizers)

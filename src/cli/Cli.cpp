@@ -26,6 +26,8 @@ const Command kCommands[] = {
     {"export", "kt750 export IMAGE [-o OUT] [--date YYYY-MM-DD]   the configuration export", CliExport},
     {"datalog", "kt750 datalog IMAGE [--from YYYY-MM] [--to YYYY-MM] [-o OUT] [--date YYYY-MM-DD]   the data log export",
      CliDataLog},
+    {"report", "kt750 report IMAGE -o OUT.pdf [--from YYYY-MM] [--to YYYY-MM] [--user NAME] [--paper a4|letter]   the service report",
+     CliReport},
     {"errors", "kt750 errors IMAGE|--port DEVICE [--state]   the error log (or the current error state)", CliErrors},
     {"status", "kt750 status --port DEVICE [--image FILE] [--watch]   print the controller's inputs and outputs",
      CliStatus},
@@ -101,10 +103,9 @@ int UsageError(QTextStream &err, const QString &message) {
   err << "Try 'kt750 --help'.\n";
   return 2;
 }
-}  // namespace
 
-int RunCli(const QStringList &args, QTextStream &out, QTextStream &err) {
-  QCommandLineParser parser;
+// The options of kt750 itself; the command and its own arguments follow.
+void SetUpParser(QCommandLineParser &parser) {
   parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
   // Everything after the command name belongs to the command.
   parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
@@ -112,6 +113,19 @@ int RunCli(const QStringList &args, QTextStream &out, QTextStream &err) {
   parser.addOption(QCommandLineOption("version", "Print the version."));
   parser.addOption(QCommandLineOption("trace", "Write the serial trace of the command to FILE.", "FILE"));
   parser.addPositionalArgument("command", "The command to run.");
+}
+}  // namespace
+
+bool CliCommandDraws(const QStringList &args) {
+  QCommandLineParser parser;
+  SetUpParser(parser);
+  return parser.parse(QStringList("kt750") + args) && !parser.isSet("help") && !parser.isSet("version") &&
+         parser.positionalArguments().value(0) == "report";
+}
+
+int RunCli(const QStringList &args, QTextStream &out, QTextStream &err) {
+  QCommandLineParser parser;
+  SetUpParser(parser);
   if (!parser.parse(QStringList("kt750") + args)) {
     const QStringList unknown = parser.unknownOptionNames();
     return UsageError(err, unknown.isEmpty() ? parser.errorText() : "unknown option " + CliOptionSpelling(unknown[0]));

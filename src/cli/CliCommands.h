@@ -18,6 +18,7 @@ int CliClock(CliContext &ctx);
 int CliExport(CliContext &ctx);
 int CliDataLog(CliContext &ctx);
 int CliErrors(CliContext &ctx);
+int CliReport(CliContext &ctx);
 int CliStatus(CliContext &ctx);
 int CliLog(CliContext &ctx);
 int CliDiff(CliContext &ctx);

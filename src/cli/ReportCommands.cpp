@@ -1,15 +1,17 @@
 // kt750 export, datalog and errors: the text reports of an image, and the
 // error log read from a controller.
+#include <QApplication>
 #include <QCommandLineParser>
-#include <tuple>
 #include <QDate>
 #include <QFileDevice>
 #include <QRegularExpression>
+#include <utility>
 
 #include "cli/CliCommands.h"
 #include "cli/CliImage.h"
 #include "cli/CliParse.h"
 #include "cli/CliPort.h"
+#include "app/ProgramInfo.h"
 #include "editing/ConfigExport.h"
 #include "image/ImageFile.h"
 #include "link/CommandExchange.h"
@@ -20,6 +22,8 @@
 #include "logs/DataLogExport.h"
 #include "logs/DataLogSums.h"
 #include "logs/ErrorLog.h"
+#include "printing/ServiceReportPages.h"
+#include "report/ServiceReport.h"
 
 namespace {
 const CliUsage kExportUsage{
@@ -38,6 +42,18 @@ const CliUsage kErrorsUsage{
     "Prints the error log of IMAGE, or with --state the current error state, one line per line of the "
     "error log window. With --port the error log region (and the hardware version byte) is first read "
     "from the controller; no answer: exit 1."};
+
+const CliUsage kReportUsage{
+    "report",
+    "kt750 report IMAGE -o OUT.pdf [--from YYYY-MM] [--to YYYY-MM] [--date YYYY-MM-DD] [--user NAME] "
+    "[--paper a4|letter]",
+    "Writes the service report of IMAGE as a PDF document to OUT: the plant's identity and versions, its "
+    "machines and programs, the system setup, the consumption of the months --from to --to (default: the "
+    "last 12 months of the data log) as tables and charts, the error log and the consistency check. --user "
+    "names the technician. OUT is written through a temporary file and a rename; an existing OUT is "
+    "replaced. No display is needed.\n"
+    "A From month after the To month writes nothing (exit 1); a month that is not in the data log is "
+    "refused (exit 2)."};
 
 QCommandLineOption OutputOption() {
   return QCommandLineOption({"o", "output"}, "The report file (replaced through a temporary file).", "OUT");
@@ -89,6 +105,46 @@ bool ParseMonth(const QString &text, int &year, int &month) {
   return month >= 1 && month <= 12;
 }
 
+QCommandLineOption FromOption() { return QCommandLineOption("from", "The first month of the range.", "YYYY-MM"); }
+QCommandLineOption ToOption() { return QCommandLineOption("to", "The last month of the range.", "YYYY-MM"); }
+
+// --from and --to are months (YYYY-MM) when given; false after a usage error.
+bool MonthOptionsValid(CliCommandLine &cl) {
+  for (const char *name : {"from", "to"}) {
+    int year = 0, month = 0;
+    if (cl.IsSet(name) && !ParseMonth(cl.Value(name), year, month)) {
+      cl.UsageError(QString("--%1: '%2' is not a month (YYYY-MM)").arg(name, cl.Value(name)));
+      return false;
+    }
+  }
+  return true;
+}
+
+// The list positions of --from and --to in the log's months; `from` and `to`
+// hold the defaults. 0 when the range holds months, 2 for a month that is not
+// in the log, 1 for a From month after the To month (each with its message).
+int MonthPositions(CliContext &ctx, CliCommandLine &cl, const QString &path, const DataLogPeriods &periods,
+                   int &from, int &to) {
+  const QString span =
+      periods.Empty() ? QString("the data log is empty") : periods.items.first() + " to " + periods.items.last();
+  for (const auto &[name, position] : {std::pair<const char *, int *>{"from", &from}, {"to", &to}}) {
+    if (!cl.IsSet(name)) continue;
+    int year = 0, month = 0;
+    ParseMonth(cl.Value(name), year, month);
+    *position = periods.PositionOf(year, month);
+    if (*position < 0) {
+      ctx.err << path << ": month " << cl.Value(name) << " is not in the data log (" << span << ").\n";
+      return 2;
+    }
+  }
+  if (from > to) {
+    ctx.err << path << ": the From month " << periods.items[from] << " is after the To month " << periods.items[to]
+            << "; no report written.\n";
+    return 1;
+  }
+  return 0;
+}
+
 // The hardware version byte of the controller's header, for the error state
 // rule of code 4. False when the controller does not answer (or, with the
 // system's reason in `error`, when the port does not open).
@@ -126,21 +182,14 @@ int CliExport(CliContext &ctx) {
 
 int CliDataLog(CliContext &ctx) {
   CliCommandLine cl(ctx, kDataLogUsage);
-  cl.AddOption(QCommandLineOption("from", "The first month of the range.", "YYYY-MM"));
-  cl.AddOption(QCommandLineOption("to", "The last month of the range.", "YYYY-MM"));
+  cl.AddOption(FromOption());
+  cl.AddOption(ToOption());
   cl.AddOption(OutputOption());
   cl.AddOption(DateOption());
   cl.AddPositional("IMAGE", "The image file.");
   if (!cl.Parse(1, 1)) return cl.ExitCode();
   QDate date;
-  if (!ReportDate(cl, date)) return 2;
-  int fromYear = 0, fromMonth = 0, toYear = 0, toMonth = 0;
-  auto month = [&](const char *name, int &year, int &m) {
-    if (!cl.IsSet(name) || ParseMonth(cl.Value(name), year, m)) return true;
-    cl.UsageError(QString("--%1: '%2' is not a month (YYYY-MM)").arg(name, cl.Value(name)));
-    return false;
-  };
-  if (!month("from", fromYear, fromMonth) || !month("to", toYear, toMonth)) return 2;
+  if (!ReportDate(cl, date) || !MonthOptionsValid(cl)) return 2;
   const QString path = cl.Positional()[0];
   ControllerImage image;
   if (!LoadImageArgument(ctx, path, image)) return 2;
@@ -154,24 +203,9 @@ int CliDataLog(CliContext &ctx) {
   range.oldest = periods.oldest;
   range.fromPosition = 0;
   range.toPosition = int(periods.items.size()) - 1;
-  const QString span = periods.items.first() + " to " + periods.items.last();
-  for (const auto &[name, year, m, position] :
-       {std::tuple<const char *, int, int, int *>{"from", fromYear, fromMonth, &range.fromPosition},
-        std::tuple<const char *, int, int, int *>{"to", toYear, toMonth, &range.toPosition}}) {
-    if (!cl.IsSet(name)) continue;
-    *position = periods.PositionOf(year, m);
-    if (*position < 0) {
-      ctx.err << path << ": month " << cl.Value(name) << " is not in the data log (" << span << ").\n";
-      return 2;
-    }
-  }
+  if (const int code = MonthPositions(ctx, cl, path, periods, range.fromPosition, range.toPosition)) return code;
   range.fromText = periods.items[range.fromPosition].toLatin1();
   range.toText = periods.items[range.toPosition].toLatin1();
-  if (!range.Valid()) {
-    ctx.err << path << ": the From month " << periods.items[range.fromPosition] << " is after the To month "
-            << periods.items[range.toPosition] << "; no report written.\n";
-    return 1;
-  }
   return WriteReport(ctx, cl, DataLogExport(image, range, date, StoredPumpNames(image)));
 }
 
@@ -216,5 +250,59 @@ int CliErrors(CliContext &ctx) {
   }
   const QStringList lines = cl.IsSet("state") ? CurrentErrorState(image) : ErrorLogListing(image);
   for (const QString &line : lines) ctx.out << line << "\n";
+  return 0;
+}
+
+int CliReport(CliContext &ctx) {
+  CliCommandLine cl(ctx, kReportUsage);
+  cl.AddOption(QCommandLineOption({"o", "output"}, "The PDF file (replaced through a temporary file).", "OUT"));
+  cl.AddOption(FromOption());
+  cl.AddOption(ToOption());
+  cl.AddOption(DateOption());
+  cl.AddOption(QCommandLineOption("user", "The technician named in the report.", "NAME"));
+  cl.AddOption(QCommandLineOption("paper", "The paper size: a4 (the default) or letter.", "a4|letter"));
+  cl.AddPositional("IMAGE", "The image file.");
+  if (!cl.Parse(1, 1)) return cl.ExitCode();
+  if (!cl.IsSet("output")) return cl.UsageError("missing -o OUT (the PDF file)");
+  QDate date;
+  if (!ReportDate(cl, date) || !MonthOptionsValid(cl)) return 2;
+  QPageSize::PageSizeId paper = QPageSize::A4;
+  if (cl.IsSet("paper")) {
+    const QString name = cl.Value("paper").toLower();
+    if (name == "letter")
+      paper = QPageSize::Letter;
+    else if (name != "a4")
+      return cl.UsageError("--paper: '" + cl.Value("paper") + "' is not a4 or letter");
+  }
+  const QString path = cl.Positional()[0];
+  ControllerImage image;
+  if (!LoadImageArgument(ctx, path, image)) return 2;
+
+  const DataLogPeriods periods = ScanDataLogPeriods(image);
+  ServiceReportOptions options;
+  options.date = date;
+  options.user = cl.Value("user").trimmed();
+  options.range = DefaultReportRange(periods);
+  if (!periods.Empty() || cl.IsSet("from") || cl.IsSet("to"))
+    if (const int code = MonthPositions(ctx, cl, path, periods, options.range.from, options.range.to)) return code;
+
+  // The pages are drawn with Qt's painter and charts, which need the
+  // application object that main() makes for this command.
+  if (!qobject_cast<QApplication *>(QCoreApplication::instance())) {
+    ctx.err << "kt750 report: no graphics application to draw the report with.\n";
+    return 2;
+  }
+  const QByteArray pdf =
+      ServiceReportPdf(BuildServiceReport(image, options), paper, "kt750 " + PackageVersion());
+  const QString out = cl.Value("output");
+  if (pdf.isEmpty()) {
+    ctx.err << out << ": the report could not be drawn.\n";
+    return 2;
+  }
+  QString error;
+  if (!WriteFileAtomically(out, pdf, &error)) {
+    ctx.err << error << "\n";
+    return 2;
+  }
   return 0;
 }

@@ -23,7 +23,7 @@ DEB="$SCRATCH/out/kt750-tool_${VERSION}_${ARCH}.deb"
 [ "$(dpkg-deb -f "$DEB" Package)" = kt750-tool ] || fail "package name"
 [ "$(dpkg-deb -f "$DEB" Version)" = "$VERSION" ] || fail "version"
 DEPENDS="$(dpkg-deb -f "$DEB" Depends)"
-for dep in libqt6core6 libqt6gui6 libqt6widgets6 libqt6serialport6 libqt6sql6 qt6-qpa-plugins libqt6sql6-sqlite; do
+for dep in libqt6core6 libqt6gui6 libqt6widgets6 libqt6serialport6 libqt6sql6 qt6-qpa-plugins libqt6sql6-sqlite fonts-liberation; do
   [[ "$DEPENDS" == *"$dep"* ]] || fail "Depends lacks $dep: $DEPENDS"
 done
 

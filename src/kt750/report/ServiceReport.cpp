@@ -185,6 +185,7 @@ void Machines(Builder &b, const ControllerImage &image) {
                                    has ? Shown(view.triggerFilter[k - 1]) : "-",
                                    has ? Shown(view.triggerHold[k - 1]) : "-"};
     }
+    triggers.besideNext = true;
     b.Table(triggers);
     MachineSettings(b, image, m, view);
 
@@ -276,7 +277,7 @@ void System(Builder &b, const ControllerImage &image) {
       if (a.event == AlarmMiscellaneous && action == ActionAlarm)
         row << "-";  // power on raises no alarm
       else
-        row << (v.alarm[a.event][action] ? "Yes" : "");
+        row << YesNo(v.alarm[a.event][action]);
     }
     alarms.rows << row;
   }
@@ -423,6 +424,7 @@ ServiceReport BuildServiceReport(const ControllerImage &image, const ServiceRepo
   ServiceReport report;
   report.title = kServiceReportTitle;
   report.serial = FromCp1252(ConfigurationExportSerial(image)).trimmed();
+  report.date = options.date.toString("yyyy-MM-dd");
   const DataLogPeriods periods = ScanDataLogPeriods(image);
   TitleBlock(report, image, options, periods);
   Builder b(report);

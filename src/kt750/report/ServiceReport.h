@@ -19,6 +19,7 @@ struct ReportTable {
   QList<QStringList> rows;
   QList<bool> numeric;  // per column: right-aligned
   bool totalRow = false;  // the last row sums the others
+  bool besideNext = false;  // short enough to stand beside the next table
 };
 
 // The data of one chart: a value per series and category.
@@ -44,6 +45,7 @@ struct ReportBlock {
 struct ServiceReport {
   QString title;    // "KT750 service report"
   QString serial;   // in every page header
+  QString date;     // the report's date, yyyy-MM-dd, in every page footer
   QList<QPair<QString, QString>> identity;  // the title block: caption, value
   QList<ReportBlock> blocks;
 };
