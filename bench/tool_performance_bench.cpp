@@ -50,7 +50,7 @@
 #include "port/QtSerialDevice.h"
 #include "sim/lib/MainUnit.h"
 #include "sim/lib/SimulatedLine.h"
-#include "tool/app/MainForm.h"
+#include "tool/mainwindow/MainForm.h"
 #include "tool/link/ReadWriteForm.h"
 #include "tool/link/ToolLink.h"
 

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "compare/ImageCompare.h"
-#include "image/ImageCheck.h"
+#include "check/ImageCheck.h"
 
 namespace {
 // Lays runs of (offset high, offset low, length, bytes...) over the image.

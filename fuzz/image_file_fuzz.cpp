@@ -10,7 +10,7 @@
 
 #include "editing/MachineRecord.h"
 #include "editing/ProgramCheck.h"
-#include "image/ImageCheck.h"
+#include "check/ImageCheck.h"
 #include "image/ImageFile.h"
 #include "logs/PeriodYears.h"
 #include "system/SystemSetup.h"

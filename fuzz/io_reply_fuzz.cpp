@@ -8,7 +8,7 @@
 #include "diagnostics/IOTestMonitor.h"
 #include "diagnostics/PumpCalibration.h"
 #include "diagnostics/StatusReport.h"
-#include "image/ImageCheck.h"
+#include "check/ImageCheck.h"
 
 namespace {
 class NoEffects : public CalibrationEffects {

@@ -6,7 +6,7 @@
 #include <QTimer>
 
 #include "Probe.h"
-#include "tool/app/MainForm.h"
+#include "tool/mainwindow/MainForm.h"
 #include "tool/link/ToolLink.h"
 
 int main(int argc, char **argv) {

@@ -3,7 +3,7 @@
 #include <QFileInfo>
 
 #include "editing/ProgramCheck.h"
-#include "image/ImageCheck.h"
+#include "check/ImageCheck.h"
 #include "image/ImageFile.h"
 
 bool LoadImageArgument(CliContext &ctx, const QString &path, ControllerImage &image) {

@@ -2,7 +2,7 @@
 #include "cli/CliCommands.h"
 #include "cli/CliImage.h"
 #include "cli/CliParse.h"
-#include "image/ImageCheck.h"
+#include "check/ImageCheck.h"
 #include "system/SystemSetup.h"
 
 

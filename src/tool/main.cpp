@@ -3,9 +3,9 @@
 #include <cstdio>
 
 #include "app/ProgramInfo.h"
-#include "tool/app/MainForm.h"
+#include "tool/mainwindow/MainForm.h"
 #include "tool/link/ToolLink.h"
-#include "tool/system/SystemWindows.h"
+#include "tool/mainwindow/SystemWindows.h"
 
 namespace {
 constexpr const char *kExitCodes =

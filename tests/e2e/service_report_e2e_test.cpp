@@ -16,7 +16,7 @@
 
 #include "editing/MachineRecord.h"
 #include "image/Cp1252.h"
-#include "image/ImageCheck.h"
+#include "check/ImageCheck.h"
 #include "image/ImageFile.h"
 #include "logs/DataLogSums.h"
 #include "logs/ErrorLog.h"

@@ -11,7 +11,7 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "image/ImageCheck.h"
+#include "check/ImageCheck.h"
 #include "image/ImageFile.h"
 #include "link/Frame.h"
 #include "system/SetupFields.h"

@@ -9,7 +9,7 @@
 #include <QPushButton>
 #include <QTabBar>
 
-#include "tool/editing/VerticalTextImage.h"
+#include "tool/widgets/VerticalTextImage.h"
 
 QStringList ClippedCaptions(QWidget *root) {
   QStringList clipped;

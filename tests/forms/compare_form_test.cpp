@@ -20,7 +20,7 @@
 #include "sim/lib/MainUnit.h"
 #include "support/PlantImage.h"
 #include "support/ScriptedPrompter.h"
-#include "tool/app/MainForm.h"
+#include "tool/mainwindow/MainForm.h"
 #include "tool/compare/CompareForm.h"
 #include "tool/link/ReadWriteForm.h"
 #include "tool/link/ToolLink.h"

@@ -17,10 +17,10 @@
 
 #include "editing/MachineRecord.h"
 #include "support/ScriptedPrompter.h"
-#include "tool/app/MainForm.h"
+#include "tool/mainwindow/MainForm.h"
 #include "tool/editing/CopyForm.h"
 #include "tool/editing/ProgramEditor.h"
-#include "tool/editing/VerticalTextImage.h"
+#include "tool/widgets/VerticalTextImage.h"
 
 using namespace Machine;
 

@@ -12,7 +12,7 @@
 #include <QTest>
 
 #include "support/ScriptedPrompter.h"
-#include "tool/app/MainForm.h"
+#include "tool/mainwindow/MainForm.h"
 #include "tool/system/EEPROMForm.h"
 
 namespace {

@@ -19,7 +19,7 @@
 #include "logs/PeriodYears.h"
 #include "sim/lib/MainUnit.h"
 #include "support/ScriptedPrompter.h"
-#include "tool/app/MainForm.h"
+#include "tool/mainwindow/MainForm.h"
 #include "tool/app/Workspace.h"
 #include "tool/compare/CompareForm.h"
 #include "tool/diagnostics/IOTestForm.h"

@@ -25,7 +25,7 @@
 #include "support/ScriptedPrompter.h"
 #include "support/WaitUntil.h"
 #include "system/Login.h"
-#include "tool/app/MainForm.h"
+#include "tool/mainwindow/MainForm.h"
 #include "tool/link/ReadWriteForm.h"
 #include "tool/link/ToolLink.h"
 

@@ -22,7 +22,7 @@
 #include "sim/lib/MainUnit.h"
 #include "support/ScriptedPrompter.h"
 #include "support/WaitUntil.h"
-#include "tool/app/MainForm.h"
+#include "tool/mainwindow/MainForm.h"
 #include "tool/link/DebugForm.h"
 #include "tool/link/DebugSelectionBoxes.h"
 #include "tool/link/FileLogForm.h"

@@ -18,15 +18,15 @@
 #include <QTimer>
 
 #include "app/ProgramInfo.h"
-#include "image/ImageCheck.h"
+#include "check/ImageCheck.h"
 #include "support/ScriptedPrompter.h"
 #include "system/Login.h"
-#include "tool/app/MainForm.h"
+#include "tool/mainwindow/MainForm.h"
 #include "tool/link/ReadWriteForm.h"
 #include "tool/link/ToolLink.h"
 #include "tool/system/AboutForm.h"
 #include "tool/system/LoginForm.h"
-#include "tool/system/SystemWindows.h"
+#include "tool/mainwindow/SystemWindows.h"
 
 namespace {
 class LoginTest : public ::testing::Test {

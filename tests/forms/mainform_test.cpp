@@ -14,11 +14,11 @@
 
 #include "app/Settings.h"
 #include "editing/MachineRecord.h"
-#include "image/ImageCheck.h"
+#include "check/ImageCheck.h"
 #include "image/ImageFile.h"
 #include "support/ScriptedPrompter.h"
 #include "system/Login.h"
-#include "tool/app/MainForm.h"
+#include "tool/mainwindow/MainForm.h"
 
 namespace {
 class MainFormTest : public ::testing::Test {

@@ -26,7 +26,7 @@
 #include "support/ScriptedPrompter.h"
 #include "system/Clock.h"
 #include "system/SystemSetup.h"
-#include "tool/app/MainForm.h"
+#include "tool/mainwindow/MainForm.h"
 #include "tool/link/ToolLink.h"
 #include "tool/system/SystemForm.h"
 

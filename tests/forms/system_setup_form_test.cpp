@@ -20,7 +20,7 @@
 #include "sim/lib/MainUnit.h"
 #include "support/ScriptedPrompter.h"
 #include "support/WaitUntil.h"
-#include "tool/app/MainForm.h"
+#include "tool/mainwindow/MainForm.h"
 #include "tool/link/ReadWriteForm.h"
 #include "tool/link/ToolLink.h"
 #include "tool/link/WaitForm.h"

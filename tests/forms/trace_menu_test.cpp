@@ -10,7 +10,7 @@
 #include "link/Commands.h"
 #include "link/SerialLink.h"
 #include "support/ScriptedPrompter.h"
-#include "tool/app/MainForm.h"
+#include "tool/mainwindow/MainForm.h"
 #include "tool/link/ToolLink.h"
 
 TEST(TraceMenu, AsksForAFileTracesTheLinkAndStops) {

@@ -1,7 +1,7 @@
 #include "support/PlantImage.h"
 
 #include "editing/MachineRecord.h"
-#include "image/ImageCheck.h"
+#include "check/ImageCheck.h"
 #include "system/SystemSetup.h"
 
 void SetDataLogMonth(ControllerImage &image, int slot, int year2, int month, int counter) {

@@ -9,7 +9,7 @@
 #include "LinkFakes.h"
 #include "diagnostics/IOTestMonitor.h"
 #include "diagnostics/PumpCalibration.h"
-#include "image/ImageCheck.h"
+#include "check/ImageCheck.h"
 #include "link/Commands.h"
 #include "sim/lib/MainUnit.h"
 #include "system/SetupFields.h"

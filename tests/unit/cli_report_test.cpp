@@ -6,7 +6,7 @@
 
 #include "cli/Cli.h"
 #include "editing/ConfigExport.h"
-#include "image/ImageCheck.h"
+#include "check/ImageCheck.h"
 #include "image/ImageFile.h"
 #include "logs/DataLogExport.h"
 #include "logs/DataLogSums.h"

@@ -3,7 +3,7 @@
 
 #include "editing/CopyClear.h"
 #include "editing/MachineRecord.h"
-#include "image/ImageCheck.h"
+#include "check/ImageCheck.h"
 
 using namespace Machine;
 

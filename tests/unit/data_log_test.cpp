@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "editing/MachineRecord.h"
-#include "image/ImageCheck.h"
+#include "check/ImageCheck.h"
 #include "logs/DataLog.h"
 #include "logs/DataLogExport.h"
 #include "logs/DataLogSums.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "diagnostics/PumpCalibration.h"
-#include "image/ImageCheck.h"
+#include "check/ImageCheck.h"
 #include "link/Commands.h"
 #include "system/SetupFields.h"
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "editing/EditorView.h"
-#include "image/ImageCheck.h"
+#include "check/ImageCheck.h"
 
 using namespace Machine;
 

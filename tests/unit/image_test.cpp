@@ -12,7 +12,7 @@
 
 #include "image/ControllerImage.h"
 #include "image/Cp1252.h"
-#include "image/ImageCheck.h"
+#include "check/ImageCheck.h"
 #include "image/ImageFile.h"
 
 namespace {

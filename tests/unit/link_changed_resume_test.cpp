@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "LinkFakes.h"
-#include "image/ImageCheck.h"
+#include "check/ImageCheck.h"
 #include "link/Commands.h"
 #include "support/PlantImage.h"
 

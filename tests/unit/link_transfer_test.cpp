@@ -4,7 +4,7 @@
 #include <functional>
 
 #include "LinkFakes.h"
-#include "image/ImageCheck.h"
+#include "check/ImageCheck.h"
 #include "link/Commands.h"
 #include "link/Frame.h"
 

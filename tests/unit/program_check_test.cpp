@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "editing/ProgramCheck.h"
-#include "image/ImageCheck.h"
+#include "check/ImageCheck.h"
 
 using namespace Machine;
 

@@ -3,7 +3,7 @@
 
 #include "app/Numbers.h"
 #include "editing/MachineRecord.h"
-#include "image/ImageCheck.h"
+#include "check/ImageCheck.h"
 #include "system/SystemSetup.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "editing/ConfigExport.h"
 #include "editing/MachineRecord.h"
 #include "image/Cp1252.h"
-#include "image/ImageCheck.h"
+#include "check/ImageCheck.h"
 #include "system/SystemSetup.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include "editing/MachineRecord.h"
 #include "editing/ProgramCheck.h"
-#include "image/ImageCheck.h"
+#include "check/ImageCheck.h"
 #include "logs/DataLogSums.h"
 #include "logs/ErrorLog.h"
 #include "logs/PeriodYears.h"

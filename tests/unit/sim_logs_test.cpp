@@ -4,8 +4,8 @@
 #include <QSet>
 
 #include "editing/MachineRecord.h"
+#include "check/ImageCheck.h"
 #include "editing/ProgramCheck.h"
-#include "image/ImageCheck.h"
 #include "logs/DataLogSums.h"
 #include "logs/ErrorLog.h"
 #include "logs/PeriodYears.h"

@@ -5,7 +5,7 @@
 
 #include "system/Login.h"
 #include "system/VersionInfo.h"
-#include "image/ImageCheck.h"
+#include "check/ImageCheck.h"
 
 namespace {
 const QStringList kNames = {"JENSEN", "HANSEN", "OLE",  "AB",    "KIRSTE", "PEDERS", "LARS",  "METTE", "ANNA",

@@ -1,6 +1,5 @@
 #include "editing/ProgramCheck.h"
 
-#include "image/ImageCheck.h"
 
 using namespace Machine;
 
@@ -138,15 +137,4 @@ bool CheckAllMachines(const ControllerImage &image, int m0, int p0, const Warnin
     }
   }
   return true;
-}
-
-QStringList ImageConsistencyWarnings(const ControllerImage &image) {
-  QStringList warnings;
-  for (const ImageRuleResult &rule : ImageRules(image))
-    if (!rule.passed) warnings << rule.message;
-  CheckAllMachines(image, 0, 0, [&warnings](const QString &message) {
-    warnings << message;
-    return false;  // Ignore: go on with the next rule
-  });
-  return warnings;
 }

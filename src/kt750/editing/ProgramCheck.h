@@ -34,7 +34,3 @@ using CheckVisit = std::function<void(int machine, int program)>;
 bool CheckAllMachines(const ControllerImage &image, int m0, int p0, const WarningAsk &ask,
                       const CheckVisit &visit = {});
 
-// The consistency check of a whole image, as it stands before a write to a
-// controller: the message of every failed integrity rule, then every warning
-// of the "Check all Programs" sweep (each ignored, so the sweep goes on).
-QStringList ImageConsistencyWarnings(const ControllerImage &image);

@@ -1,5 +1,6 @@
 #include "report/ServiceReport.h"
 
+#include "check/ImageCheck.h"
 #include "editing/ConfigExport.h"
 #include "editing/EditorView.h"
 #include "editing/MachineRecord.h"

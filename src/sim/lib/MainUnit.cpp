@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "image/ImageCheck.h"
+#include "check/ImageCheck.h"
 #include "link/Commands.h"
 #include "link/Frame.h"
 #include "logs/DataLog.h"

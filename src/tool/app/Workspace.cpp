@@ -6,7 +6,7 @@
 #include <QScreen>
 #include <QWidget>
 
-#include "image/ImageCheck.h"
+#include "check/ImageCheck.h"
 
 Workspace::Workspace(Prompter &prompter, QObject *parent)
     : QObject(parent), prompter_(prompter), pumpNames_(5) {}

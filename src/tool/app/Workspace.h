@@ -54,6 +54,8 @@ class Workspace : public QObject {
   QString LoginUserName;
   QString LastModem;
   QString LastDataLogExport;
+  // The serial device name chosen in the "Data connection" menu.
+  QString ComPort = "COM1";
 
   Prompter &prompter() const { return prompter_; }
 

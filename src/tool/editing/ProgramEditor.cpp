@@ -27,7 +27,8 @@
 #include "system/SystemSetup.h"
 #include "tool/app/Workspace.h"
 #include "tool/editing/CopyForm.h"
-#include "tool/editing/VerticalTextImage.h"
+#include "tool/widgets/FocusColour.h"
+#include "tool/widgets/VerticalTextImage.h"
 
 using namespace Machine;
 
@@ -855,23 +856,6 @@ bool TProgramEditor::MaxWeigthEditKeyPress(QLineEdit *edit, const QString &text)
   }
   Bell();
   return true;
-}
-
-void TProgramEditor::FocusColour(QWidget *w, bool focused) {
-  QPalette p = w->palette();
-  if (focused) {
-    // A button inherits the background role of the page it sits on (Base on
-    // a tab page), and the style draws its indicator with Base and Text:
-    // every role it may use is set, so it is drawn black with white text.
-    for (QPalette::ColorRole role : {QPalette::Window, QPalette::Base, QPalette::Button})
-      p.setColor(role, Qt::black);
-    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
-      p.setColor(role, Qt::white);
-  } else {
-    p = QApplication::palette(w);
-  }
-  w->setAutoFillBackground(focused);
-  w->setPalette(p);
 }
 
 void TProgramEditor::GroupEntered(QWidget *old, QWidget *now) {

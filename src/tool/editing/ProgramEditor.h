@@ -127,7 +127,6 @@ class TProgramEditor : public QWidget, public WorkspaceEditor {
   QString ProgramName(int program) const;
   bool NumericKeyPress(QLineEdit *edit, const QString &text);
   bool MaxWeigthEditKeyPress(QLineEdit *edit, const QString &text);
-  void FocusColour(QWidget *w, bool focused);
   void GroupEntered(QWidget *old, QWidget *now);
 
   Workspace &work_;

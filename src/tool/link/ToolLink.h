@@ -2,6 +2,7 @@
 // The main window's serial link: the port (a real device or the built-in
 // simulator), the link state, the transfer dialog and the menu items that
 // use them.
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <functional>
@@ -13,17 +14,17 @@
 class HayesModem;
 class MainUnit;
 class QAction;
+class QWidget;
 class QtSerialDevice;
 class SimulatedLine;
-class TMainForm;
 class TReadWriteForm;
-class ToolLink;
-ToolLink *SetUpLink(TMainForm *main);
+class Workspace;
 
 class ToolLink : public QObject {
   Q_OBJECT
  public:
-  explicit ToolLink(TMainForm *main);
+  // parent: the main window, which also parents the transfer dialog.
+  ToolLink(Workspace &work, QWidget *parent);
   ~ToolLink() override;
 
   SerialLink &Link() { return link_; }
@@ -52,17 +53,21 @@ class ToolLink : public QObject {
   bool Tracing() const { return trace_.Tracing(); }
   // "Trace to file...": asks for a file and starts the trace, or stops it.
   void TraceBtnClick();
+  // The items the link keeps current: the COM items (their device shown as
+  // tool tip), "Simulator" and "Trace to file..." (checked while in use).
+  void SetMenuItems(const QList<QAction *> &comItems, QAction *simulator, QAction *trace);
+  // Shows each COM item's device; the simulator keeps its check.
+  void ShowDevices();
   // Menu handlers.
   void ReadAllDataBtnClick();
   void WriteConfigurationBtnClick();
   void WriteMachineDataBtnClick();
 
  private:
-  friend ToolLink *SetUpLink(TMainForm *main);
   void ChooseDevice();
-  void ShowDevices();
 
-  TMainForm *main_;
+  Workspace &work_;
+  QList<QAction *> comItems_;
   std::unique_ptr<QtSerialDevice> port_;
   std::unique_ptr<MainUnit> unit_;
   std::unique_ptr<HayesModem> simModem_;
@@ -74,8 +79,3 @@ class ToolLink : public QObject {
   QAction *traceItem_ = nullptr;
   bool simulator_ = false;
 };
-
-// Builds the main window's link and wires its menu items; called once from
-// the main window's constructor. "--simulator" among the program's
-// arguments selects the built-in controller.
-ToolLink *SetUpLink(TMainForm *main);

@@ -23,8 +23,9 @@
 
 #include "link/Commands.h"
 #include "system/Clock.h"
-#include "tool/editing/VerticalTextImage.h"
-#include "tool/system/ClockEdits.h"
+#include "tool/widgets/ClockEdits.h"
+#include "tool/widgets/FocusColour.h"
+#include "tool/widgets/VerticalTextImage.h"
 
 using namespace SystemSetup;
 
@@ -63,16 +64,6 @@ QFont FixedBold(const QFont &base) {
   f.setPointSize(base.pointSize() > 0 ? base.pointSize() : f.pointSize());
   f.setBold(true);
   return f;
-}
-
-void FocusColour(QWidget *w, bool focused) {
-  QPalette p = QApplication::palette(w);
-  if (focused) {
-    p.setColor(QPalette::Window, Qt::black);
-    p.setColor(QPalette::WindowText, Qt::white);
-  }
-  w->setAutoFillBackground(focused);
-  w->setPalette(p);
 }
 
 // The character a key press hands to an edit's key filter, or a null

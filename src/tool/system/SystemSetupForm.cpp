@@ -16,7 +16,7 @@
 #include "link/Frame.h"
 #include "system/Clock.h"
 #include "tool/link/WaitForm.h"
-#include "tool/system/ClockEdits.h"
+#include "tool/widgets/ClockEdits.h"
 
 namespace {
 constexpr int kIdentityMaxLength = 7;

@@ -1,4 +1,4 @@
-#include "tool/system/SystemWindows.h"
+#include "tool/mainwindow/SystemWindows.h"
 
 #include <QAction>
 #include <QLabel>
@@ -6,7 +6,7 @@
 #include <QTimer>
 
 #include "system/Login.h"
-#include "tool/app/MainForm.h"
+#include "tool/mainwindow/MainForm.h"
 #include "tool/system/AboutForm.h"
 #include "tool/system/LoginForm.h"
 #include "tool/system/SystemForm.h"

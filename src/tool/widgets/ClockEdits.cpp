@@ -1,4 +1,4 @@
-#include "tool/system/ClockEdits.h"
+#include "tool/widgets/ClockEdits.h"
 
 #include <QLineEdit>
 #include <QRegularExpression>

@@ -1,6 +1,7 @@
 #pragma once
 // The controller image's integrity rules, checked when an image file is loaded.
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <vector>
 
@@ -23,3 +24,8 @@ bool CheckImage(const ControllerImage &image, const std::function<bool(const QSt
 // Resets the image to a new image: zeros, the header magic, the system
 // defaults, machines 1 to 8 cleared in order, an empty data log.
 void ResetImage(ControllerImage &image);
+
+// The consistency check of a whole image, as it stands before a write to a
+// controller: the message of every failed integrity rule, then every warning
+// of the "Check all Programs" sweep (each ignored, so the sweep goes on).
+QStringList ImageConsistencyWarnings(const ControllerImage &image);

@@ -1,4 +1,4 @@
-#include "tool/editing/VerticalTextImage.h"
+#include "tool/widgets/VerticalTextImage.h"
 
 #include <QFontMetrics>
 #include <QPainter>

@@ -1,8 +1,8 @@
-#include "tool/diagnostics/DiagnosticsWindows.h"
+#include "tool/mainwindow/DiagnosticsWindows.h"
 
 #include <QAction>
 
-#include "tool/app/MainForm.h"
+#include "tool/mainwindow/MainForm.h"
 #include "tool/diagnostics/IOTestForm.h"
 
 void SetUpDiagnosticsWindows(TMainForm *main) {

@@ -1,8 +1,9 @@
-#include "image/ImageCheck.h"
+#include "check/ImageCheck.h"
 
 #include <cstring>
 
 #include "editing/MachineRecord.h"
+#include "editing/ProgramCheck.h"
 #include "logs/DataLog.h"
 #include "system/SystemSetup.h"
 
@@ -38,4 +39,15 @@ void ResetImage(ControllerImage &image) {
   ResetSystemSetup(image);
   for (int m = 1; m <= Region::kMachineCount; ++m) ClearMachineData(image, m);
   ClearLocalDataLog(image);
+}
+
+QStringList ImageConsistencyWarnings(const ControllerImage &image) {
+  QStringList warnings;
+  for (const ImageRuleResult &rule : ImageRules(image))
+    if (!rule.passed) warnings << rule.message;
+  CheckAllMachines(image, 0, 0, [&warnings](const QString &message) {
+    warnings << message;
+    return false;  // Ignore: go on with the next rule
+  });
+  return warnings;
 }

@@ -1,9 +1,9 @@
-#include "tool/logs/LogWindows.h"
+#include "tool/mainwindow/LogWindows.h"
 
 #include <QAction>
 #include <QDate>
 
-#include "tool/app/MainForm.h"
+#include "tool/mainwindow/MainForm.h"
 #include "tool/editing/ExportCommand.h"
 #include "tool/link/ReadWriteForm.h"
 #include "tool/link/ToolLink.h"

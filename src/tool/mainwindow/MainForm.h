@@ -34,7 +34,7 @@ class TMainForm : public QMainWindow {
   // The menu item of that objectName (such as "LoadBtn"), or nullptr.
   QAction *Action(const QString &name) const { return actions_.value(name); }
   // The serial device name chosen in the "Data connection" menu.
-  QString ComPort() const { return comPort_; }
+  QString ComPort() const { return work_->ComPort; }
 
   // Only the first call does anything: new image, settings restored, the
   // window placed by its laid-out size. Runs at the first show or the first
@@ -92,7 +92,6 @@ class TMainForm : public QMainWindow {
   std::unique_ptr<Workspace> work_;
   QHash<QString, QAction *> actions_;
   QActionGroup *comGroup_ = nullptr;
-  QString comPort_ = "COM1";
   bool activated_ = false;
   bool closeQueried_ = false;
   QLabel *programUserName_ = nullptr;

@@ -1,11 +1,11 @@
-#include "tool/compare/CompareWindows.h"
+#include "tool/mainwindow/CompareWindows.h"
 
 #include <QAction>
 #include <QFileInfo>
 #include <QMenu>
 
 #include "image/ImageFile.h"
-#include "tool/app/MainForm.h"
+#include "tool/mainwindow/MainForm.h"
 #include "tool/compare/CompareForm.h"
 #include "tool/link/ReadWriteForm.h"
 #include "tool/link/ToolLink.h"

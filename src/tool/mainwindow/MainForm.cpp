@@ -1,4 +1,4 @@
-#include "tool/app/MainForm.h"
+#include "tool/mainwindow/MainForm.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -17,18 +17,18 @@
 #include <algorithm>
 #include <climits>
 
-#include "image/ImageCheck.h"
+#include "check/ImageCheck.h"
 #include "image/ImageFile.h"
 #include "system/Login.h"
 #include "tool/app/QtPrompter.h"
-#include "tool/link/LinkWindows.h"
+#include "tool/mainwindow/LinkWindows.h"
 #include "tool/link/ToolLink.h"
 #include "tool/editing/ProgramEditor.h"
-#include "tool/diagnostics/DiagnosticsWindows.h"
-#include "tool/system/MakerWindows.h"
-#include "tool/system/SystemWindows.h"
-#include "tool/logs/LogWindows.h"
-#include "tool/compare/CompareWindows.h"
+#include "tool/mainwindow/DiagnosticsWindows.h"
+#include "tool/mainwindow/MakerWindows.h"
+#include "tool/mainwindow/SystemWindows.h"
+#include "tool/mainwindow/LogWindows.h"
+#include "tool/mainwindow/CompareWindows.h"
 
 TMainForm::TMainForm(Prompter *prompter, QWidget *parent) : QMainWindow(parent) {
   if (prompter) {
@@ -221,7 +221,7 @@ void TMainForm::FirstActivation(QSize screenSize) {
        clamp(settings.top, area.y(), extent.height(), area.height()));
   for (int n = 1; n <= 8; ++n)
     if (settings.comPort == QString("COM%1").arg(n)) actions_.value(QString("COM%1Btn").arg(n))->setChecked(true);
-  comPort_ = settings.comPort;
+  work_->ComPort = settings.comPort;
   work_->LoginUserName = settings.userName;
   work_->CurrentFile = settings.lastFile;
   work_->LastModem = settings.lastModem;
@@ -281,7 +281,7 @@ AppSettings TMainForm::CurrentSettings() const {
   AppSettings s;
   s.left = x();
   s.top = y();
-  s.comPort = comPort_;
+  s.comPort = work_->ComPort;
   s.userName = work_->LoginUserName;
   s.lastFile = work_->CurrentFile;
   s.lastModem = work_->LastModem;
@@ -308,7 +308,7 @@ void TMainForm::ComBtnClick(int n) {
     return;
   }
   item->setChecked(true);
-  comPort_ = item->text().remove('&');
+  work_->ComPort = item->text().remove('&');
 }
 
 namespace {

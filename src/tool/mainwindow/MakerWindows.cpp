@@ -1,8 +1,8 @@
-#include "tool/system/MakerWindows.h"
+#include "tool/mainwindow/MakerWindows.h"
 
 #include <QAction>
 
-#include "tool/app/MainForm.h"
+#include "tool/mainwindow/MainForm.h"
 #include "tool/link/ReadWriteForm.h"
 #include "tool/link/ToolLink.h"
 #include "tool/system/EEPROMForm.h"
