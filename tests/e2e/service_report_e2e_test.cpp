@@ -93,8 +93,9 @@ void ExpectSoundPdf(const QString &pdf, const QString &pageSize) {
   for (const QString &row : rows) EXPECT_TRUE(row.contains(QRegularExpression("\\byes\\b.*\\byes\\b"))) << row.toStdString();
 }
 
-// Every page as a picture: nothing but white in the outer 10 mm (the
-// report's margins are 12 and 16 mm), so no text or line runs off the page.
+// Every page as a picture: nothing but white in the outer 15 mm left and
+// right and 11 mm at the top and bottom (the report's margins are 16 and
+// 12 mm), so no text or line runs past the margins.
 // KT750_REPORT_PNG_DIR keeps the pictures for a look.
 void ExpectNothingBeyondTheMargins(const QString &pdf, const QString &dir) {
   const QString prefix = dir + "/page";
@@ -106,11 +107,11 @@ void ExpectNothingBeyondTheMargins(const QString &pdf, const QString &dir) {
   for (const QString &name : pages) {
     const QImage image(dir + "/" + name);
     ASSERT_FALSE(image.isNull()) << name.toStdString();
-    const int band = 28;  // 10 mm at 72 dpi
+    const int bandX = 42, bandY = 31;  // 15 and 11 mm at 72 dpi
     int inked = 0;
     for (int y = 0; y < image.height(); ++y)
       for (int x = 0; x < image.width(); ++x) {
-        const bool inside = x >= band && x < image.width() - band && y >= band && y < image.height() - band;
+        const bool inside = x >= bandX && x < image.width() - bandX && y >= bandY && y < image.height() - bandY;
         if (!inside && qGray(image.pixel(x, y)) < 250) ++inked;
       }
     EXPECT_EQ(inked, 0) << name.toStdString() << " has ink in its margin";
@@ -146,6 +147,9 @@ ControllerImage BusyPlant() {
       for (int k = 1; k <= 4; ++k)
         for (int w = 6; w <= 12; ++w) image.SetBe16(o + 4 + (m - 1) * 104 + (k - 1) * 26 + w * 2, std::uint16_t(slot * 97 + m * 31 + k * 7 + w));
   }
+  // The longest SMS receiver: its text wraps in its cell.
+  image.SetText(Region::SmsBlockOffset(1), 16, "+4512345678901", 15);
+  image.SetText(Region::SmsBlockOffset(1) + 16, 52, QString(50, 'W'), 51);
   ClearLocalErrorLog(image);
   for (int i = 0; i < 120; ++i) AppendErrorEntry(image, i % 93 + 1, i % 28 + 1, i % 12 + 1);
   return image;
@@ -204,6 +208,7 @@ TEST(ServiceReportEndToEnd, ProgramsAndConsumptionAsTheViewsShowThem) {
     }
   EXPECT_EQ(steps, 32);
   EXPECT_TRUE(HasText(lines, FromCp1252("Kul\xF8r \x80 s\xE6\x62\x65 12\xC5")));
+  EXPECT_TRUE(HasText(lines, "SMS 1.1 +4512345678901"));
 
   // Each month's litres per pump and washes per program: the data log
   // window's sums for From = To = that month; the total row its sums over

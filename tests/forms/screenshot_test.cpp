@@ -37,6 +37,9 @@
 #include "tool/system/SystemSetupForm.h"
 #include "compare/ImageCompare.h"
 #include "tool/compare/CompareForm.h"
+#include "tool/mainwindow/ReportWindows.h"
+#include "tool/report/ServiceReportForm.h"
+#include <QTimer>
 
 TEST(MainWindowLayout, EveryPageShowsItsCaptionsUnclipped) {
   ScriptedPrompter prompter;
@@ -272,4 +275,35 @@ TEST(ToolWindowLayout, CompareWindow) {
     CheckToolWindow(compare, "compare-filtered.png");
   }
   compare->close();
+}
+
+// The report dialog on its first opening, over a main window placed on a
+// 1366 x 768 and on a 1280 x 1024 screen: centred over it, 45 pixels below
+// its top, on the screen, captions whole.
+TEST(ToolWindowLayout, ServiceReportDialog) {
+  for (const QSize screen : {QSize(1366, 768), QSize(1280, 1024)}) {
+    SCOPED_TRACE(screen.width());
+    ScriptedPrompter prompter;
+    TMainForm form(&prompter);
+    form.FirstActivation(screen);
+    ReadFromSimulator(form);
+    form.show();
+    QApplication::processEvents();
+    auto *dialog = form.findChild<TServiceReportForm *>("ServiceReportForm");
+    ASSERT_NE(dialog, nullptr);
+    QRect placed;
+    QPoint at;
+    QTimer::singleShot(0, dialog, [&] {
+      placed = dialog->frameGeometry();
+      at = dialog->pos();
+      CheckToolWindow(dialog, QString("service-report-%1.png").arg(screen.width()));
+      dialog->CancelBtn->click();
+    });
+    ExportReportBtnClick(&form, dialog, QDate::currentDate());
+    const QRect main = form.frameGeometry();
+    EXPECT_EQ(at.y(), main.top() + 45);
+    EXPECT_NEAR(placed.center().x(), main.center().x(), 2);  // the frame is added after the placing
+    EXPECT_TRUE(QRect(QPoint(0, 0), screen).contains(placed)) << placed.x() << "," << placed.y();
+    EXPECT_TRUE(prompter.saveDialogs.empty());
+  }
 }

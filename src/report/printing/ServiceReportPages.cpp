@@ -6,6 +6,7 @@
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QRegularExpression>
 #include <algorithm>
 #include <functional>
 #include <memory>
@@ -19,8 +20,9 @@ const QColor kHeaderFill(0xE4, 0xE4, 0xE4);
 const QColor kStripeFill(0xF4, 0xF4, 0xF4);
 const QColor kRuleGrey(0x9A, 0x9A, 0x9A);
 const QColor kCaptionGrey(0x50, 0x50, 0x50);
-// Tables of up to this many rows are never broken across pages.
-constexpr int kWholeRows = 8;
+// Tables of up to this many rows (a year of months and the total) are never
+// broken across pages.
+constexpr int kWholeRows = 14;
 
 QFont Font(double points, bool bold = false) {
   QFont f(QStringLiteral("Liberation Sans"));
@@ -28,6 +30,15 @@ QFont Font(double points, bool bold = false) {
   f.setPointSizeF(points);
   f.setBold(bold);
   return f;
+}
+
+// How a text wraps in `width`: at word boundaries, or anywhere when one of
+// its words is wider than that (a 50-letter SMS text without a blank), so
+// that nothing runs past its cell or the page.
+int WrapFlags(const QFontMetricsF &m, double width, const QString &text) {
+  for (const QString &word : text.split(QRegularExpression("\\s+"), Qt::SkipEmptyParts))
+    if (m.horizontalAdvance(word) > width) return Qt::TextWrapAnywhere;
+  return Qt::TextWordWrap;
 }
 
 // Where a table's columns go and how high its rows are, for one width.
@@ -116,7 +127,8 @@ class Layout {
  private:
   QFontMetricsF Metrics(const QFont &f) const { return QFontMetricsF(f, &device_); }
   double TextHeight(const QFont &f, double width, const QString &text) const {
-    return Metrics(f).boundingRect(QRectF(0, 0, width, 1e9), Qt::TextWordWrap, text).height();
+    const QFontMetricsF m = Metrics(f);
+    return m.boundingRect(QRectF(0, 0, width, 1e9), WrapFlags(m, width, text), text).height();
   }
   double Top() const { return HeaderHeight(); }
   double Bottom() const { return pageHeight_ - FooterHeight(); }
@@ -134,10 +146,11 @@ class Layout {
   void PlaceText(const QString &text, const QFont &font, const QColor &colour) {
     const double h = TextHeight(font, width_, text);
     const QRectF r(0, y_, width_, h);
-    Add([text, font, colour, r](QPainter &p) {
+    const int wrap = WrapFlags(Metrics(font), width_, text);
+    Add([text, font, colour, r, wrap](QPainter &p) {
       p.setFont(font);
       p.setPen(colour);
-      p.drawText(r, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, text);
+      p.drawText(r, wrap | Qt::AlignLeft | Qt::AlignTop, text);
     });
     y_ += h;
   }
@@ -165,13 +178,14 @@ class Layout {
       const double h = std::max(TextHeight(body_, width_ - captionWidth, value), Metrics(bodyBold_).height());
       const QRectF c(0, y_, captionWidth, h), v(captionWidth, y_, width_ - captionWidth, h);
       const QFont bold = bodyBold_, body = body_;
-      Add([c, v, caption = caption, value = value, bold, body](QPainter &p) {
+      const int wrap = WrapFlags(Metrics(body_), v.width(), value);
+      Add([c, v, caption = caption, value = value, bold, body, wrap](QPainter &p) {
         p.setFont(bold);
         p.setPen(kCaptionGrey);
         p.drawText(c, Qt::AlignLeft | Qt::AlignTop, caption);
         p.setFont(body);
         p.setPen(Qt::black);
-        p.drawText(v, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, value);
+        p.drawText(v, wrap | Qt::AlignLeft | Qt::AlignTop, value);
       });
       y_ += h + Pt(2.5);
     }
@@ -184,8 +198,13 @@ class Layout {
     if (i >= report_.blocks.size()) return 0;
     const ReportBlock &b = report_.blocks[i];
     switch (b.kind) {
-      case ReportBlock::Kind::Section:
-        return TextHeight(Font(13, true), width_, b.text) + Pt(7) + MinHeight(i + 1);
+      case ReportBlock::Kind::Section: {
+        // A section's opening sentence does not stand alone under it either.
+        const bool intro = i + 2 < report_.blocks.size() && report_.blocks[i + 1].kind == ReportBlock::Kind::Text &&
+                           report_.blocks[i + 2].kind != ReportBlock::Kind::Section;
+        return TextHeight(Font(13, true), width_, b.text) + Pt(7) + MinHeight(i + 1) +
+               (intro ? Pt(11) + MinHeight(i + 2) : 0);
+      }
       case ReportBlock::Kind::Heading:
         return TextHeight(Font(10, true), width_, b.text) + Pt(3) + MinHeight(i + 1);
       case ReportBlock::Kind::Text:
@@ -233,9 +252,20 @@ class Layout {
         const double give = spare > 0 ? (natural[c] - least[c]) * std::min(1.0, need / spare) : 0;
         g.widths[c] = natural[c] - give;
       }
-      const double still = g.Width();
-      if (still > available)  // not even the longest words fit: narrower still (they break)
-        for (double &w : g.widths) w *= available / still;
+      // Not even the longest words fit: the widest columns give up the rest
+      // (their long words break anywhere), the narrow ones stay whole.
+      double excess = g.Width() - available;
+      while (excess > 0.5) {
+        int widest = 0;
+        for (int c = 1; c < n; ++c)
+          if (g.widths[c] > g.widths[widest]) widest = c;
+        double second = 0;
+        for (int c = 0; c < n; ++c)
+          if (c != widest) second = std::max(second, g.widths[c]);
+        const double give = std::min(excess, std::max(g.widths[widest] - second, 1.0));
+        g.widths[widest] -= give;
+        excess -= give;
+      }
     } else if (sum > available * 0.55) {
       for (double &w : g.widths) w *= available / sum;  // a wide table fills the line
     }
@@ -264,8 +294,10 @@ class Layout {
         double left = x;
         for (int c = 0; c < g.widths.size(); ++c) {
           const Qt::Alignment a = (t->numeric.value(c) ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop;
-          p.drawText(QRectF(left + padX, top + padY, g.widths[c] - 2 * padX, h - 2 * padY), a | Qt::TextWordWrap,
-                     cells.value(c));
+          const QString text = cells.value(c);
+          const double w = g.widths[c] - 2 * padX;
+          p.drawText(QRectF(left + padX, top + padY, w, h - 2 * padY), a | WrapFlags(QFontMetricsF(f, p.device()), w, text),
+                     text);
           left += g.widths[c];
         }
       };

@@ -28,6 +28,7 @@
 #include "tool/mainwindow/MakerWindows.h"
 #include "tool/mainwindow/SystemWindows.h"
 #include "tool/mainwindow/LogWindows.h"
+#include "tool/mainwindow/ReportWindows.h"
 #include "tool/mainwindow/CompareWindows.h"
 
 TMainForm::TMainForm(Prompter *prompter, QWidget *parent) : QMainWindow(parent) {
@@ -46,6 +47,7 @@ TMainForm::TMainForm(Prompter *prompter, QWidget *parent) : QMainWindow(parent) 
   link_ = SetUpLink(this);
   SetUpSystemWindows(this);
   SetUpLogWindows(this);
+  SetUpReportWindows(this);
   SetUpCompareWindows(this);
 
   auto *central = new QWidget(this);
@@ -124,6 +126,8 @@ void TMainForm::BuildMenu() {
   connect(AddItem(file, "SaveBtn", "Save", Qt::Key_F3), &QAction::triggered, this,
           [this] { SaveBtnClick(); });
   AddItem(file, "ExportBtn", "Export", {}, false);
+  AddItem(file, "PrintReportBtn", "Print report...", {}, false);
+  AddItem(file, "ExportReportBtn", "Export report as PDF...", {}, false);
   QMenu *clear = file->addMenu("Clear");
   clear->setObjectName("ClearBtn");
   AddItem(clear, "ClearProgramBtn", "Clear Program", {}, false);
