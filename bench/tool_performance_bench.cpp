@@ -18,8 +18,11 @@
 //     from /proc at that moment and after a read.
 //
 // Prints figures and ratios; never fails on time. Options: --short reads the
-// configuration range only (37 blocks instead of 288), --no-pty, --no-startup,
-// --rounds N (start-up runs of each program, default 7).
+// configuration range only (37 blocks instead of 288), --no-simulated-line,
+// --no-pty, --no-startup, --command-line-only (no tool runs), --rounds N
+// (start-up runs of each program, default 7). Under callgrind
+// (valgrind --tool=callgrind --separate-threads=yes) the instruction counts
+// of the link's thread per block do not depend on the load either.
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
@@ -166,6 +169,12 @@ class MeterDevice : public SerialDevice {
     ++deviceReads;
     See(&b, 1);
     return b;
+  }
+  int Read(std::uint8_t *buffer, int max) override {
+    const int n = inner_.Read(buffer, max);
+    ++deviceReads;
+    See(buffer, n);
+    return n;
   }
   void Write(const std::uint8_t *data, int n) override {
     const qint64 now = NowNs();
@@ -360,6 +369,7 @@ double Percentile(std::vector<double> v, double p) {
 }
 
 TransferOperation gOp = TransferOperation::ReadAllData;
+bool gToolRuns = true;
 
 // Runs `read` and takes the figures around it; `read` returns success and text.
 template <typename Read>
@@ -490,12 +500,13 @@ void SimulatedLineRuns() {
     cli = RunCommandLine(line, CLOCK_PROCESS_CPUTIME_ID);
     wire = line.BytesToUnit() + line.BytesToTool();
   }
-  {
+  if (gToolRuns) {
     MainUnit unit;
     SimulatedLine line(unit, true);
     tool = RunTool(line, CLOCK_PROCESS_CPUTIME_ID);
   }
   PrintFigures("command line", cli, wire);
+  if (!gToolRuns) return;
   PrintFigures("tool (F8)", tool, wire);
   Compare(tool, cli);
 }
@@ -512,13 +523,14 @@ void PtyRuns() {
     cli = RunCommandLine(port, CLOCK_THREAD_CPUTIME_ID);
     wire = pty.bytesToUnit + pty.bytesToTool;
   }
-  {
+  if (gToolRuns) {
     PacedPty pty;
     QtSerialDevice port;
     port.SetDeviceName(pty.Path());
     tool = RunTool(port, CLOCK_THREAD_CPUTIME_ID);
   }
   PrintFigures("command line", cli, wire);
+  if (!gToolRuns) return;
   PrintFigures("tool (F8)", tool, wire);
   Compare(tool, cli);
 }
@@ -603,7 +615,8 @@ int main(int argc, char **argv) {
               "debug"
 #endif
   );
-  SimulatedLineRuns();
+  gToolRuns = !args.contains("--command-line-only");
+  if (!args.contains("--no-simulated-line")) SimulatedLineRuns();
   if (!args.contains("--no-pty")) PtyRuns();
   if (!args.contains("--no-startup")) StartupRuns(rounds);
   return 0;

@@ -39,9 +39,17 @@ class FakeDevice : public SerialDevice {
   void PurgeOutput() override {}
   int InputCount() const override { return int(input.size()); }
   std::uint8_t ReadByte() override {
+    ++byteReads;
     const std::uint8_t b = input.front();
     input.pop_front();
     return b;
+  }
+  int Read(std::uint8_t *buffer, int max) override {
+    ++reads;
+    const int single = byteReads;
+    const int n = SerialDevice::Read(buffer, max);
+    byteReads = single;
+    return n;
   }
   void Write(const std::uint8_t *data, int n) override {
     written.append(reinterpret_cast<const char *>(data), n);
@@ -70,6 +78,8 @@ class FakeDevice : public SerialDevice {
   bool open = false;
   int opens = 0;
   int purges = 0;
+  int reads = 0;      // Read calls
+  int byteReads = 0;  // ReadByte calls from outside Read
   QString openError;
   QString name;
   bool flowControl = false;

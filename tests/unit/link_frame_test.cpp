@@ -212,5 +212,52 @@ TEST_F(ReceiverTest, HandlerThatClosesThePortStopsTheReading) {
   ASSERT_TRUE(link.ClaimPort(PortUserBlockTransfer));
   device.Arrive(Hex("060606"));
   EXPECT_EQ(closer.acks, 1);
+  // The rest of what was read went with the close, also after a new claim.
+  ASSERT_TRUE(link.ClaimPort(PortUserBlockTransfer));
+  device.Arrive(Hex("06"));
+  EXPECT_EQ(closer.acks, 2);
+}
+
+TEST_F(ReceiverTest, ReadsAChunkPerWakeUpInOrderAlsoWhenAHandlerReceivesAgain) {
+  // A handler that waits in an event loop (a message box) receives the next
+  // bytes inside its own call: they come after the rest of the chunk.
+  struct Nesting : RecordingUser {
+    FakeDevice *device = nullptr;
+    void HandleReplyFrame(const std::uint8_t *bytes, int n) override {
+      RecordingUser::HandleReplyFrame(bytes, n);
+      if (frames.size() == 1) device->Arrive(Hex("021718030606"));
+    }
+  } user;
+  user.device = &device;
+  link.SetUser(PortUserBlockTransfer, &user);
+  ASSERT_TRUE(link.ClaimPort(PortUserBlockTransfer));
+  device.Arrive(Hex("0211120302131403"));
+  ASSERT_EQ(user.frames.size(), 3u);
+  EXPECT_EQ(user.frames[0].toHex(), QByteArray("1112"));
+  EXPECT_EQ(user.frames[1].toHex(), QByteArray("1314"));
+  EXPECT_EQ(user.frames[2].toHex(), QByteArray("1718"));
+  EXPECT_EQ(user.acks, 2);
+  // Not a read per byte: a chunk, and one more read that finds nothing, per
+  // wake-up (two wake-ups here).
+  EXPECT_LE(device.reads, 4);
+  EXPECT_EQ(device.byteReads, 0);
+}
+
+TEST_F(ReceiverTest, PurgeByAHandlerDropsTheRestOfTheChunk) {
+  struct Purger : RecordingUser {
+    SerialLink *link = nullptr;
+    void HandleAck() override {
+      ++acks;
+      link->PurgePort();
+    }
+  } purger;
+  purger.link = &link;
+  link.SetUser(PortUserBlockTransfer, &purger);
+  ASSERT_TRUE(link.ClaimPort(PortUserBlockTransfer));
+  device.Arrive(Hex("06060602010203"));
+  EXPECT_EQ(purger.acks, 1);
+  EXPECT_TRUE(purger.frames.empty());
+  device.Arrive(Hex("06"));
+  EXPECT_EQ(purger.acks, 2);
 }
 }  // namespace

@@ -44,6 +44,13 @@ ReportTable TableAfter(const ServiceReport &r, const QString &heading) {
   return r.blocks[i + 1].table;
 }
 
+// The table with `caption`, or none (no rows, no header).
+ReportTable Captioned(const ServiceReport &r, const QString &caption) {
+  for (const ReportBlock &b : r.blocks)
+    if (b.kind == Kind::Table && b.table.caption == caption) return b.table;
+  return {};
+}
+
 QString Identity(const ServiceReport &r, const QString &caption) {
   for (const auto &[c, v] : r.identity)
     if (c == caption) return v;
@@ -129,12 +136,12 @@ TEST(ServiceReport, MachinesStepsAndNames) {
 
   // Wool: step 1 on trigger 1, pump 1, delay 4 units of 5 s (software 3.4);
   // step 2 one-shot on trigger 2, pump 5; empty steps left out.
-  const ReportTable wool = TableAfter(rep, "Machine 3, program Wool");
+  const ReportTable wool = Captioned(rep, "Machine 3, program Wool");
   EXPECT_EQ(wool.header, (QStringList{"Step", "Trigger", "Delay [s]", "Pump", "Low [ml]", "Mid [ml]", "High [ml]"}));
   ASSERT_EQ(wool.rows.size(), 2);
   EXPECT_EQ(wool.rows[0], (QStringList{"1", trigger, "20", pump, "20", "30", "40"}));
   EXPECT_EQ(wool.rows[1], (QStringList{"2", r.InputName(2) + " (one shot)", "0", PumpName(image, 5), "10", "15", "20"}));
-  EXPECT_EQ(Find(rep, Kind::Heading, "Machine 3, program Color"), -1);
+  EXPECT_TRUE(Captioned(rep, "Machine 3, program Color").header.isEmpty());
   EXPECT_GE(Find(rep, Kind::Text, "Programs without steps: Color, White, ZENO."), 0);
 
   ControllerImage none = PlantImage();
@@ -156,7 +163,7 @@ TEST(ServiceReport, AllThirtyTwoSteps) {
   }
   const ServiceReport rep = Build(image);
   for (const char *program : {"Color", "White", "Wool", "ZENO"}) {
-    const ReportTable t = TableAfter(rep, QString("Machine 8, program %1").arg(program));
+    const ReportTable t = Captioned(rep, QString("Machine 8, program %1").arg(program));
     ASSERT_EQ(t.rows.size(), 8) << program;
     EXPECT_EQ(t.rows[7][0], "8");
     EXPECT_EQ(t.rows[7][2], "40");  // 8 units of 5 s
@@ -271,14 +278,16 @@ TEST(ServiceReport, SimulatorImage) {
   const ServiceReport rep = Build(image);
   EXPECT_EQ(rep.serial, "K750417");
   EXPECT_EQ(Identity(rep, "Consumption"), "Jan - 2026 to Dec - 2026");
-  int machines = 0, programs = 0;
+  int machines = 0, programs = 0, emptyPrograms = 0;
   for (const ReportBlock &b : rep.blocks) {
-    if (b.kind != Kind::Heading) continue;
-    machines += b.text.startsWith("Machine ") && !b.text.contains(", program");
-    programs += b.text.contains(", program");
+    machines += b.kind == Kind::Heading && b.text.startsWith("Machine ");
+    const bool program = b.kind == Kind::Table && b.table.caption.contains(", program");
+    programs += program;
+    emptyPrograms += program && b.table.rows.isEmpty();
   }
   EXPECT_EQ(machines, __builtin_popcount(unsigned(MachineActiveMask(image))));
   EXPECT_EQ(programs, 6 * 4);  // the six working washers run four programs each
+  EXPECT_EQ(emptyPrograms, 0);  // a program without steps has no table
   EXPECT_EQ(Identity(rep, "Trigger modules"),
             "machine 1: ZQR610 2.1, machine 2: ZQR610 2.1, machine 3: ZQR620 1.3, machine 4: ZQR620 1.3, "
             "machine 5: ZQR621 1.0, machine 6: ZQR610 2.0");

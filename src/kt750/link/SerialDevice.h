@@ -41,6 +41,14 @@ class SerialDevice {
   virtual int InputCount() const = 0;
   // The next waiting byte (0 when none is waiting).
   virtual std::uint8_t ReadByte() = 0;
+  // Takes up to `max` waiting bytes into `buffer` in one go and returns how
+  // many (0 when none is waiting). The link reads this way: one call per
+  // wake-up, not one per byte.
+  virtual int Read(std::uint8_t *buffer, int max) {
+    int n = 0;
+    while (n < max && InputCount() > 0) buffer[n++] = ReadByte();
+    return n;
+  }
   // Starts sending and returns at once.
   virtual void Write(const std::uint8_t *data, int n) = 0;
   virtual ModemStatus GetModemStatus() const = 0;

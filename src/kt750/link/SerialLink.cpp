@@ -1,5 +1,6 @@
 #include "link/SerialLink.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "link/Frame.h"
@@ -27,6 +28,7 @@ void SerialLink::SetDevice(SerialDevice *device) {
     device_->SetConnectionLostHandler(nullptr);
   }
   device_ = device;
+  readPos_ = readEnd_ = 0;
   if (device_) {
     device_->SetEventHandlers([this] { ComPortRxChar(); }, [this] { OnCarrierChanged(); });
     device_->SetConnectionLostHandler([this] { OnConnectionLost(); });
@@ -63,6 +65,7 @@ bool SerialLink::ClaimPort(int user, QString *error) {
   QString reason;
   if (device_ && !device_->IsOpen() && beforeOpen) beforeOpen();
   if (device_) {
+    if (!device_->IsOpen()) readPos_ = readEnd_ = 0;
     opened = device_->IsOpen() || device_->Open(&reason);
   } else {
     reason = "No serial device.";
@@ -86,6 +89,7 @@ void SerialLink::ReleasePort(int user) {
     // Frames still queued would be lost by the close.
     device_->Drain(kDrainTimeoutMs);
     device_->Close();
+    readPos_ = readEnd_ = 0;
   }
 }
 
@@ -98,6 +102,7 @@ void SerialLink::PurgePort() {
     device_->PurgeInput();
     device_->PurgeOutput();
   }
+  readPos_ = readEnd_ = 0;
   rxState_ = RxIdle;
   rxLength_ = 0;
 }
@@ -124,8 +129,26 @@ void SerialLink::WriteRaw(const QByteArray &bytes) {
 }
 
 void SerialLink::ComPortRxChar() {
-  // A handler may close the port (a transfer that ends); stop taking bytes then.
-  while (device_ && device_->IsOpen() && device_->InputCount() > 0) ReceiveByte(device_->ReadByte());
+  bool read = false;
+  for (;;) {
+    // A handler may close the port (a transfer that ends): what was read and
+    // not handled goes with it, as the device's queue does.
+    if (!device_ || !device_->IsOpen()) {
+      readPos_ = readEnd_ = 0;
+      return;
+    }
+    if (readPos_ == readEnd_) {
+      // Once this call has read, a read that did not fill the chunk took
+      // everything waiting; what comes later raises the event again.
+      const bool full = readEnd_ == kReadChunk;
+      readPos_ = readEnd_ = 0;
+      if (read && !full) return;
+      readEnd_ = std::max(0, device_->Read(readBuffer_, kReadChunk));
+      read = true;
+      if (readEnd_ == 0) return;
+    }
+    ReceiveByte(readBuffer_[readPos_++]);
+  }
 }
 
 void SerialLink::LogToUsers(std::uint8_t b) {
@@ -197,6 +220,7 @@ void SerialLink::ReceiveByte(std::uint8_t b) {
 }
 
 void SerialLink::OnConnectionLost() {
+  readPos_ = readEnd_ = 0;
   rxState_ = RxIdle;
   rxLength_ = 0;
   // Tell every user holding the port; a handler may release it or remove

@@ -46,6 +46,8 @@ enum RxStateType { RxIdle, RxSkipNext, RxInFrame, RxInFrameEscaped };
 class SerialLink {
  public:
   static constexpr int kRxBufferSize = 256;
+  // Bytes taken from the device per read.
+  static constexpr int kReadChunk = 512;
   static constexpr const char *kCommunicationError = "Communication error.";
   // A command that the controller did not answer in time.
   static constexpr const char *kNoResponse = "No response from KT750 controller.";
@@ -82,7 +84,10 @@ class SerialLink {
   // Sends bytes as they are (a modem's AT commands); nothing while closed.
   void WriteRaw(const QByteArray &bytes);
 
-  // Takes every waiting byte from the device.
+  // Takes every waiting byte from the device, a chunk per read, and hands
+  // each to ReceiveByte. A handler that waits in an event loop (a message
+  // box) and so receives again goes on with the same chunk, in order; a
+  // handler that closes or purges the port ends the chunk.
   void ComPortRxChar();
   // Handles one received byte.
   void ReceiveByte(std::uint8_t b);
@@ -126,4 +131,8 @@ class SerialLink {
   RxStateType rxState_ = RxIdle;
   std::uint8_t rxBuffer_[kRxBufferSize] = {};
   int rxLength_ = 0;
+  // Read from the device, not yet handled.
+  std::uint8_t readBuffer_[kReadChunk] = {};
+  int readPos_ = 0;
+  int readEnd_ = 0;
 };

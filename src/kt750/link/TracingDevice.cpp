@@ -223,6 +223,13 @@ std::uint8_t TracingDevice::ReadByte() {
   return b;
 }
 
+int TracingDevice::Read(std::uint8_t *buffer, int max) {
+  if (!inner_) return 0;
+  const int n = inner_->Read(buffer, max);
+  if (file_ && n > 0) Take(in_, buffer, n);
+  return n;
+}
+
 void TracingDevice::Write(const std::uint8_t *data, int n) {
   if (!inner_) return;
   if (file_ && data && n > 0) {

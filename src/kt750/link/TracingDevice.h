@@ -65,6 +65,7 @@ class TracingDevice : public SerialDevice {
   void PurgeOutput() override;
   int InputCount() const override { return inner_ ? inner_->InputCount() : 0; }
   std::uint8_t ReadByte() override;
+  int Read(std::uint8_t *buffer, int max) override;
   void Write(const std::uint8_t *data, int n) override;
   ModemStatus GetModemStatus() const override { return inner_ ? inner_->GetModemStatus() : ModemStatus(); }
   int OutputCount() const override { return inner_ ? inner_->OutputCount() : 0; }

@@ -214,7 +214,8 @@ void Machines(Builder &b, const ControllerImage &image) {
         emptyPrograms << kProgramNames[p - 1];
         continue;
       }
-      b.Heading(QString("Machine %1, program %2").arg(m).arg(kProgramNames[p - 1]));
+      steps.caption = QString("Machine %1, program %2").arg(m).arg(kProgramNames[p - 1]);
+      steps.besideNext = true;  // two programs side by side where they fit
       b.Table(steps);
     }
     if (!emptyPrograms.isEmpty()) b.Text("Programs without steps: " + emptyPrograms.join(", ") + ".");

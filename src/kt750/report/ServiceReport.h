@@ -15,11 +15,12 @@
 #include "logs/DataLogSums.h"
 
 struct ReportTable {
+  QString caption;  // above the table, kept with it; may be empty
   QStringList header;
   QList<QStringList> rows;
   QList<bool> numeric;  // per column: right-aligned
   bool totalRow = false;  // the last row sums the others
-  bool besideNext = false;  // short enough to stand beside the next table
+  bool besideNext = false;  // may stand beside the next table where both fit
 };
 
 // The data of one chart: a value per series and category.

@@ -106,6 +106,12 @@ std::uint8_t QtSerialDevice::ReadByte() {
   return std::uint8_t(c);
 }
 
+int QtSerialDevice::Read(std::uint8_t *buffer, int max) {
+  if (!port_.isOpen() || max <= 0) return 0;
+  const qint64 n = port_.read(reinterpret_cast<char *>(buffer), max);
+  return n > 0 ? int(n) : 0;
+}
+
 void QtSerialDevice::Write(const std::uint8_t *data, int n) {
   if (!port_.isOpen() || n <= 0) return;
   port_.write(reinterpret_cast<const char *>(data), n);

@@ -29,6 +29,7 @@ class QtSerialDevice : public QObject, public SerialDevice {
   void PurgeOutput() override;
   int InputCount() const override;
   std::uint8_t ReadByte() override;
+  int Read(std::uint8_t *buffer, int max) override;
   void Write(const std::uint8_t *data, int n) override;
   ModemStatus GetModemStatus() const override;
   int OutputCount() const override;

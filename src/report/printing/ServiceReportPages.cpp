@@ -44,13 +44,17 @@ int WrapFlags(const QFontMetricsF &m, double width, const QString &text) {
 // Where a table's columns go and how high its rows are, for one width.
 struct TableGeometry {
   QList<double> widths;
+  double captionHeight = 0;  // 0 without a caption
   double headerHeight = 0;
+  double natural = 0;  // the width with no cell wrapped (header texts may wrap)
   QList<double> rowHeights;
   double Width() const {
     double w = 0;
     for (double c : widths) w += c;
     return w;
   }
+  // The caption (above the first rows only) and the header row.
+  double Head(int from) const { return (from == 0 ? captionHeight : 0) + headerHeight; }
   double Height(int from, int to) const {  // rows from..to-1, without the header
     double h = 0;
     for (int i = from; i < to; ++i) h += rowHeights[i];
@@ -67,7 +71,7 @@ class Layout {
     body_ = Font(8.5);
     bodyBold_ = Font(8.5, true);
     small_ = Font(7.5);
-    padX_ = Pt(3.5);
+    padX_ = Pt(3);
     padY_ = Pt(2.2);
   }
 
@@ -122,6 +126,7 @@ class Layout {
   double HeaderHeight() const { return Metrics(small_).height() + Pt(8); }
   double FooterHeight() const { return Metrics(small_).height() + Pt(8); }
   double Pt(double points) const { return points * u_; }
+  QFont CaptionFont() const { return Font(9, true); }
   const QFont &SmallFont() const { return small_; }
 
  private:
@@ -212,12 +217,11 @@ class Layout {
       case ReportBlock::Kind::Table: {
         if (b.table.besideNext && i + 1 < report_.blocks.size() &&
             report_.blocks[i + 1].kind == ReportBlock::Kind::Table) {
-          const double h = SideBySideHeight(b.table, report_.blocks[i + 1].table);
-          if (h <= Bottom() - Top()) return h;
+          if (Pairs(b.table, report_.blocks[i + 1].table)) return SideBySideHeight(b.table, report_.blocks[i + 1].table);
         }
         const TableGeometry g = Measure(b.table, width_);
         const int rows = int(b.table.rows.size());
-        return g.headerHeight + g.Height(0, rows <= kWholeRows ? rows : std::min(rows, 3));
+        return g.Head(0) + g.Height(0, rows <= kWholeRows ? rows : std::min(rows, 3));
       }
       case ReportBlock::Kind::Chart:
         return ChartHeight();
@@ -228,30 +232,42 @@ class Layout {
   TableGeometry Measure(const ReportTable &t, double available) const {
     TableGeometry g;
     const int n = int(t.header.size());
-    QList<double> natural(n, 0), least(n, 0);
-    auto measure = [&](const QStringList &cells, const QFont &f) {
+    // natural: every cell on one line; headed: the header rows may wrap at
+    // their blanks, the cells not; least: every text wraps at its blanks.
+    QList<double> natural(n, 0), headed(n, 0), least(n, 0);
+    auto measure = [&](const QStringList &cells, const QFont &f, bool header) {
       const QFontMetricsF m = Metrics(f);
       for (int c = 0; c < n; ++c) {
         const QString text = cells.value(c);
-        natural[c] = std::max(natural[c], m.horizontalAdvance(text) + 2 * padX_ + 1);
-        for (const QString &word : text.split(' ', Qt::SkipEmptyParts))
-          least[c] = std::max(least[c], m.horizontalAdvance(word) + 2 * padX_ + 1);
+        const double whole = m.horizontalAdvance(text) + 2 * padX_ + 1;
+        natural[c] = std::max(natural[c], whole);
+        double word = 0;
+        for (const QString &w : text.split(' ', Qt::SkipEmptyParts))
+          word = std::max(word, m.horizontalAdvance(w) + 2 * padX_ + 1);
+        least[c] = std::max(least[c], word);
+        headed[c] = std::max(headed[c], header ? word : whole);
       }
     };
-    measure(t.header, bodyBold_);
-    for (int r = 0; r < t.rows.size(); ++r) measure(t.rows[r], t.totalRow && r == t.rows.size() - 1 ? bodyBold_ : body_);
-    double sum = 0;
-    for (double w : natural) sum += w;
+    measure(t.header, bodyBold_, true);
+    for (int r = 0; r < t.rows.size(); ++r)
+      measure(t.rows[r], t.totalRow && r == t.rows.size() - 1 ? bodyBold_ : body_, false);
+    double sum = 0, headedSum = 0;
+    for (int c = 0; c < n; ++c) {
+      sum += natural[c];
+      headedSum += headed[c];
+    }
     g.widths = natural;
+    // Too wide: first the header texts wrap, then the cells at their blanks,
+    // each column giving up width in proportion to what it can spare.
+    for (const QList<double> *floor : {&headed, &least}) {
+      const double need = g.Width() - available;
+      if (need <= 0) break;
+      double spare = 0;
+      for (int c = 0; c < n; ++c) spare += std::max(0.0, g.widths[c] - (*floor)[c]);
+      for (int c = 0; c < n; ++c)
+        if (spare > 0) g.widths[c] -= std::max(0.0, g.widths[c] - (*floor)[c]) * std::min(1.0, need / spare);
+    }
     if (sum > available) {
-      // Too wide: the columns that can wrap give up width, in proportion to
-      // what they have beyond their longest word.
-      double spare = 0, need = sum - available;
-      for (int c = 0; c < n; ++c) spare += natural[c] - least[c];
-      for (int c = 0; c < n; ++c) {
-        const double give = spare > 0 ? (natural[c] - least[c]) * std::min(1.0, need / spare) : 0;
-        g.widths[c] = natural[c] - give;
-      }
       // Not even the longest words fit: the widest columns give up the rest
       // (their long words break anywhere), the narrow ones stay whole.
       double excess = g.Width() - available;
@@ -275,19 +291,28 @@ class Layout {
         h = std::max(h, TextHeight(f, g.widths[c] - 2 * padX_, cells.value(c)));
       return h + 2 * padY_;
     };
+    g.natural = headedSum;
     g.headerHeight = height(t.header, bodyBold_);
+    if (!t.caption.isEmpty()) g.captionHeight = TextHeight(CaptionFont(), available, t.caption) + Pt(2.5);
     for (int r = 0; r < t.rows.size(); ++r)
       g.rowHeights << height(t.rows[r], t.totalRow && r == t.rows.size() - 1 ? bodyBold_ : body_);
     return g;
   }
 
   // Rows from..to-1 with the header row above them, at (x, y).
-  void AddTableRows(const std::shared_ptr<ReportTable> &t, const TableGeometry &g, double x, double y, int from,
+  void AddTableRows(const std::shared_ptr<ReportTable> &t, const TableGeometry &g, double x, double atY, int from,
                     int to) {
-    const QFont body = body_, bold = bodyBold_;
+    const QFont body = body_, bold = bodyBold_, caption = CaptionFont();
     const double padX = padX_, padY = padY_, thin = Pt(0.4), thick = Pt(0.8);
     Add([=](QPainter &p) {
       const double width = g.Width();
+      double y = atY;
+      if (from == 0 && g.captionHeight > 0) {
+        p.setFont(caption);
+        p.setPen(Qt::black);
+        p.drawText(QRectF(x, y, width, g.captionHeight), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, t->caption);
+        y += g.captionHeight;
+      }
       auto row = [&](const QStringList &cells, double top, double h, const QFont &f) {
         p.setFont(f);
         p.setPen(Qt::black);
@@ -327,14 +352,14 @@ class Layout {
     const auto t = std::make_shared<ReportTable>(table);
     const TableGeometry g = Measure(table, available);
     const int rows = int(table.rows.size());
-    const double whole = g.headerHeight + g.Height(0, rows);
+    const double whole = g.Head(0) + g.Height(0, rows);
     // A short table is not broken; it moves to the next page whole. A long
     // one starts where its header and first rows fit.
-    Ensure(rows <= kWholeRows && whole <= Bottom() - Top() ? whole : g.headerHeight + g.Height(0, std::min(rows, 3)));
+    Ensure(rows <= kWholeRows && whole <= Bottom() - Top() ? whole : g.Head(0) + g.Height(0, std::min(rows, 3)));
     int from = 0;
     while (from < rows) {
       int to = from;
-      double h = g.headerHeight;
+      double h = g.Head(from);
       while (to < rows && y_ + h + g.rowHeights[to] <= Bottom()) h += g.rowHeights[to++];
       // No orphan: leave a lone last row with its predecessors; never fewer
       // than one row on a page.
@@ -353,16 +378,22 @@ class Layout {
     }
     if (rows == 0) {
       AddTableRows(t, g, x, y_, 0, 0);
-      y_ += g.headerHeight;
+      y_ += g.Head(0);
     }
   }
 
-  double Gap() const { return Pt(12); }
+  double Gap() const { return Pt(10); }
   double Half() const { return (width_ - Gap()) / 2; }
   double SideBySideHeight(const ReportTable &a, const ReportTable &b) const {
     const TableGeometry ga = Measure(a, Half()), gb = Measure(b, Half());
-    return std::max(ga.headerHeight + ga.Height(0, int(a.rows.size())),
-                    gb.headerHeight + gb.Height(0, int(b.rows.size())));
+    return std::max(ga.Head(0) + ga.Height(0, int(a.rows.size())), gb.Head(0) + gb.Height(0, int(b.rows.size())));
+  }
+
+  // Two tables stand beside each other where neither has to wrap a cell (a
+  // header text may wrap), and both fit on one page.
+  bool Pairs(const ReportTable &a, const ReportTable &b) const {
+    return Measure(a, Half()).natural <= Half() && Measure(b, Half()).natural <= Half() &&
+           SideBySideHeight(a, b) <= Bottom() - Top();
   }
 
   // Two short tables beside each other; false when they do not fit there.
@@ -370,7 +401,7 @@ class Layout {
     const double gap = Gap(), half = Half();
     const TableGeometry ga = Measure(a, half), gb = Measure(b, half);
     const double h = SideBySideHeight(a, b);
-    if (h > Bottom() - Top()) return false;
+    if (!Pairs(a, b)) return false;
     Ensure(h);
     const double top = y_;
     PlaceTableAt(a, ga, 0, top);

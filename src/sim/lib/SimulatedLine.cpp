@@ -70,6 +70,14 @@ std::uint8_t SimulatedLine::ReadByte() {
   return b;
 }
 
+int SimulatedLine::Read(std::uint8_t *buffer, int max) {
+  const int n = std::min(max, int(input_.size()));
+  if (n <= 0) return 0;
+  std::copy(input_.begin(), input_.begin() + n, buffer);
+  input_.erase(input_.begin(), input_.begin() + n);
+  return n;
+}
+
 void SimulatedLine::Queue(std::deque<Timed> &queue, double &lastDue, const std::uint8_t *data, int n,
                           double start) {
   const double now = NowMs();

@@ -34,6 +34,7 @@ class SimulatedLine : public QObject, public SerialDevice {
   void PurgeOutput() override { toUnit_.clear(); }
   int InputCount() const override { return int(input_.size()); }
   std::uint8_t ReadByte() override;
+  int Read(std::uint8_t *buffer, int max) override;
   void Write(const std::uint8_t *data, int n) override;
   ModemStatus GetModemStatus() const override;
   // Bytes on their way to the unit; draining hands them over at once.
