@@ -264,6 +264,11 @@ TEST(ServiceReportEndToEnd, EmptyLogsAndNoActiveMachine) {
                            "The error log is empty.", "Total number of errors: 0."})
     EXPECT_TRUE(HasLine(lines, text)) << text;
   ExpectNothingBeyondTheMargins(pdf, dir.path());
+  // A month asked of an empty log is not in it.
+  const Kt750Run month = Report({path, "-o", dir.filePath("month.pdf"), "--from", "2026-01"}, dir.path());
+  EXPECT_EQ(month.code, 2);
+  EXPECT_TRUE(month.err.contains("month 2026-01 is not in the data log (the data log is empty)")) << month.err.toStdString();
+  EXPECT_FALSE(QFile::exists(dir.filePath("month.pdf")));
 }
 
 TEST(ServiceReportEndToEnd, RangeRefusalsWriteNoFileAndAnOldFileIsReplaced) {

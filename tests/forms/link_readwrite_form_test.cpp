@@ -22,6 +22,7 @@
 #include "logs/PeriodYears.h"
 #include "sim/lib/MainUnit.h"
 #include "sim/lib/SimulatedLine.h"
+#include "SteppedSimDevice.h"
 #include "support/ScriptedPrompter.h"
 #include "support/WaitUntil.h"
 #include "system/Login.h"
@@ -178,6 +179,57 @@ TEST_F(ReadWriteFormTest, DataConnectionMenuShowsDevicesAndTheSimulator) {
   for (const char *item : {"ReadAllDataBtn", "WriteConfigurationBtn", "WriteMachineDataBtn"})
     EXPECT_TRUE(main.Action(item)->isEnabled()) << item;
   EXPECT_EQ(main.Action("WriteMachineDataBtn")->shortcut(), QKeySequence(Qt::SHIFT | Qt::Key_F9));
+}
+
+// Between a reply and the next request the window does nothing: the bar,
+// the label and the log follow on the next turn of the event loop, while the
+// controller answers, and at the end at once.
+TEST(ReadWriteFormProgress, ShownAfterEachRequestNotBetweenReplyAndRequest) {
+  struct Line : SteppedSimDevice {
+    using SteppedSimDevice::SteppedSimDevice;
+    std::function<void()> onWrite;
+    void Write(const std::uint8_t *data, int n) override {
+      if (onWrite) onWrite();
+      SteppedSimDevice::Write(data, n);
+    }
+  };
+  ScriptedPrompter prompter;
+  Workspace work{prompter};
+  MainUnit unit;
+  Line line{unit};
+  SerialLink link{&line};
+  QTemporaryDir dir;
+  TReadWriteForm form(work, link);
+  form.LogFilePath = dir.filePath("readwrite.log");
+  int requests = 0, shownBeforeRequest = 0, behindAfterTurn = 0;
+  line.onWrite = [&] {
+    ++requests;
+    // After the first reply, the engine has moved on and the bar not yet.
+    if (requests > 1 && form.ProgressBar->value() == form.Engine().ProgressPosition()) ++shownBeforeRequest;
+  };
+  ASSERT_TRUE(form.Begin(TransferOperation::ReadConfiguration, false));
+  for (int ms = 0; ms < 60000 && form.Engine().Running(); ++ms) {
+    const int before = requests;
+    line.Run(1);
+    QCoreApplication::processEvents();
+    if (requests != before && form.Engine().Running() &&
+        form.ProgressBar->value() != form.Engine().ProgressPosition())
+      ++behindAfterTurn;
+  }
+  EXPECT_EQ(requests, 37);
+  EXPECT_EQ(shownBeforeRequest, 0);
+  EXPECT_EQ(behindAfterTurn, 0);
+  // The end is shown at once, with the log's last line on disk.
+  EXPECT_EQ(form.ProgressLabel->text(), "Completed with success.");
+  EXPECT_EQ(form.ProgressBar->value(), form.ProgressBar->maximum());
+  EXPECT_EQ(form.ConfirmBtn->text(), "OK");
+  QFile log(form.LogFilePath);
+  ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+  const QByteArray lines = log.readAll();
+  EXPECT_TRUE(lines.startsWith(" 0.0 ( 0.0)> Reading Configuration...\n")) << lines.constData();
+  EXPECT_TRUE(lines.endsWith("> Completed with success.\n")) << lines.constData();
+  form.reject();
+  EXPECT_EQ(link.PortUsers(), 0);
 }
 }  // namespace
 

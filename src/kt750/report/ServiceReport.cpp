@@ -136,8 +136,9 @@ void MachineSettings(Builder &b, const ControllerImage &image, int m, const Mach
   if (view.noDefaultProgram) defaults << "No program";
   t.rows << QStringList{"Keyboard: programs", JoinedOrNone(offered)};
   t.rows << QStringList{"Keyboard: default program", JoinedOrNone(defaults)};
-  t.rows << QStringList{"Keyboard: dosing levels", JoinedOrNone(keys(levels, 3, view.keyActive))};
-  t.rows << QStringList{"Keyboard: default level", JoinedOrNone(keys(levels, 3, view.keyDefault))};
+  t.rows << QStringList{"Keyboard: dosing levels", QString("%1 (default %2)")
+                                                        .arg(JoinedOrNone(keys(levels, 3, view.keyActive)),
+                                                             JoinedOrNone(keys(levels, 3, view.keyDefault)))};
   t.rows << QStringList{"Keyboard: Skylle", QString("%1, default %2")
                                                  .arg(YesNo(view.keyActive & KeySkylle))
                                                  .arg(YesNo(view.keyDefault & KeySkylle))};

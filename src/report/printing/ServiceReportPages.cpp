@@ -72,7 +72,7 @@ class Layout {
     bodyBold_ = Font(8.5, true);
     small_ = Font(7.5);
     padX_ = Pt(3);
-    padY_ = Pt(2.2);
+    padY_ = Pt(1.8);
   }
 
   QList<QList<Op>> Run() {

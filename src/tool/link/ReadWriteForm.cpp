@@ -70,9 +70,16 @@ TReadWriteForm::TReadWriteForm(Workspace &work, SerialLink &link, QWidget *paren
   connect(&work_, &Workspace::AccessLevelChanged, this, [this](int level) { AccessLevel = level; });
   connect(TimeoutTimer, &QTimer::timeout, this, [this] { engine_.Timeout(); });
   connect(DebugTimer, &QTimer::timeout, this, [this] { engine_.Tick(); });
+  showTimer_ = new QTimer(this);
+  showTimer_->setSingleShot(true);
+  showTimer_->setInterval(0);
+  connect(showTimer_, &QTimer::timeout, this, &TReadWriteForm::ShowProgress);
 }
 
-TReadWriteForm::~TReadWriteForm() { link_.SetUser(PortUserBlockTransfer, nullptr); }
+TReadWriteForm::~TReadWriteForm() {
+  ShowProgress();  // the log's last lines
+  link_.SetUser(PortUserBlockTransfer, nullptr);
+}
 
 bool TReadWriteForm::Begin(TransferOperation op, bool showNow) {
   link_.SetUser(PortUserBlockTransfer, this);
@@ -104,24 +111,70 @@ void TReadWriteForm::Run(TransferOperation op) {
   if (Begin(op, false)) exec();
 }
 
-void TReadWriteForm::StartTimeout(int ms) { TimeoutTimer->start(ms); }
+void TReadWriteForm::StartTimeout(int ms) {
+  TimeoutTimer->start(ms);
+  // A request has just been sent: what the reply before it changed is shown
+  // while the controller answers.
+  if ((pending_.progress || pending_.label || pending_.retransmits || !pending_.log.isEmpty()) &&
+      !showTimer_->isActive())
+    showTimer_->start();
+}
+
+void TReadWriteForm::ShowProgress() {
+  showTimer_->stop();
+  if (pending_.progress) {
+    pending_.progress = false;
+    ProgressBar->setMaximum(pending_.maximum);
+    ProgressBar->setValue(pending_.position);
+  }
+  if (pending_.label) {
+    pending_.label = false;
+    ProgressLabel->setText(pending_.labelText);
+  }
+  if (pending_.retransmits) {
+    pending_.retransmits = false;
+    RetransmitCountLbl->setText(QString::number(pending_.retransmitCount));
+  }
+  if (!pending_.log.isEmpty()) {
+    // Opened for each batch and closed again, so that what is written stays
+    // on disk whatever happens to the program afterwards.
+    QFile f(LogFilePath);
+    if (f.open(QIODevice::Append))
+      for (const QString &line : std::as_const(pending_.log)) f.write(line.toLatin1());
+    pending_.log.clear();
+  }
+}
 
 void TReadWriteForm::StopTimeout() { TimeoutTimer->stop(); }
 
 void TReadWriteForm::LogLine(const QString &line) {
-  QFile f(LogFilePath);
-  if (!f.open(QIODevice::Append)) return;
-  f.write(line.toLatin1());
+  pending_.log << line;
+  if (!engine_.Running())
+    ShowProgress();
+  else if (!showTimer_->isActive())
+    showTimer_->start();  // on the next turn, after what this turn sends
 }
 
+// The three below only keep what they are told while an operation runs (the
+// request that follows shows it); outside one, they show it at once.
 void TReadWriteForm::SetProgress(int position, int maximum) {
-  ProgressBar->setMaximum(maximum);
-  ProgressBar->setValue(position);
+  pending_.progress = true;
+  pending_.position = position;
+  pending_.maximum = maximum;
+  if (!engine_.Running()) ShowProgress();
 }
 
-void TReadWriteForm::SetProgressLabel(const QString &text) { ProgressLabel->setText(text); }
+void TReadWriteForm::SetProgressLabel(const QString &text) {
+  pending_.label = true;
+  pending_.labelText = text;
+  if (!engine_.Running()) ShowProgress();
+}
 
-void TReadWriteForm::SetRetransmitCount(int count) { RetransmitCountLbl->setText(QString::number(count)); }
+void TReadWriteForm::SetRetransmitCount(int count) {
+  pending_.retransmits = true;
+  pending_.retransmitCount = count;
+  if (!engine_.Running()) ShowProgress();
+}
 
 void TReadWriteForm::SetVerifyBox(bool enabled, bool checked) {
   const QSignalBlocker block(VerifyCheckBox);
@@ -129,10 +182,14 @@ void TReadWriteForm::SetVerifyBox(bool enabled, bool checked) {
   VerifyCheckBox->setChecked(checked);
 }
 
-void TReadWriteForm::Finished() { ConfirmBtn->setText("OK"); }
+void TReadWriteForm::Finished() {
+  ShowProgress();
+  ConfirmBtn->setText("OK");
+}
 
 void TReadWriteForm::Fail(const QString &text) {
   TimeoutTimer->stop();
+  ShowProgress();
   work_.prompter().ErrorBox(text);
   // A read keeps the blocks it received: the dialog stays and offers to go
   // on from the failed block. The image changes only when all have come.
@@ -176,6 +233,7 @@ void TReadWriteForm::ReadCompleted(TransferOperation op, const std::vector<std::
 }
 
 void TReadWriteForm::done(int result) {
+  ShowProgress();
   DebugTimer->stop();
   TimeoutTimer->stop();
   engine_.Cancel();

@@ -1,7 +1,14 @@
 #pragma once
 // The transfer dialog: runs the block transfer engine with its two timers,
 // shows progress and writes readwrite.log.
+//
+// Nothing of the window runs between a reply and the next request: the
+// engine's progress, its log lines and the retransmission count are kept
+// and shown (and the log lines written) on the next turn of the event loop
+// after the request has been sent, while the controller answers. The end of
+// an operation, a failure and closing the dialog show them at once.
 #include <QDialog>
+#include <QStringList>
 
 #include "link/BlockTransfer.h"
 #include "link/SerialLink.h"
@@ -61,6 +68,10 @@ class TReadWriteForm : public QDialog, public TransferEffects, public LinkUser {
   void SendFrame(const std::uint8_t *payload, int n) override { link_.SendFrame(payload, n); }
   void PurgePort() override { link_.PurgePort(); }
   void StartTimeout(int ms) override;
+  // Shows the progress kept since the last showing and writes the kept log
+  // lines; the dialog does it by itself one turn of the event loop after
+  // each request.
+  void ShowProgress();
   void StopTimeout() override;
   void LogLine(const QString &line) override;
   void SetCaption(const QString &caption) override { setWindowTitle(caption); }
@@ -86,4 +97,16 @@ class TReadWriteForm : public QDialog, public TransferEffects, public LinkUser {
   SerialLink &link_;
   BlockTransfer engine_{*this};
   bool open_ = false;
+  // What the engine reported and the window does not show yet.
+  struct Pending {
+    bool progress = false;
+    int position = 0;
+    int maximum = 0;
+    bool label = false;
+    QString labelText;
+    bool retransmits = false;
+    int retransmitCount = 0;
+    QStringList log;
+  } pending_;
+  QTimer *showTimer_;
 };
