@@ -92,8 +92,9 @@ void Usage(QTextStream &s) {
        "Options of kt750 itself:\n"
        "  -h, --help      show this help\n"
        "  --version       print the version\n"
-       "  --trace FILE    write every byte that passes the serial port, both ways, time-stamped\n"
-       "                  with the frames decoded, to FILE (the commands with --port take it too)\n"
+       "  --trace FILE    append every byte that passes the serial port, both ways, time-stamped\n"
+       "                  with the frames decoded, to FILE (created 0600; the commands with --port\n"
+       "                  take it too)\n"
        "\n"
     << WrapText(kCliExitCodes) << "\n";
 }

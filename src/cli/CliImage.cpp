@@ -1,6 +1,8 @@
 #include "cli/CliImage.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <unistd.h>
 
 #include "editing/ProgramCheck.h"
 #include "check/ImageCheck.h"
@@ -43,6 +45,30 @@ QString PrintableText(const QString &text) {
       out += c;
     else
       out += QString::asprintf("\\x%02X", unsigned(c.unicode()));
+  }
+  return out;
+}
+
+bool IsTerminal(const QTextStream &stream) {
+  const auto *file = qobject_cast<const QFile *>(stream.device());
+  return file && file->handle() >= 0 && isatty(file->handle());
+}
+
+QString TerminalText(const QTextStream &stream, const QString &text) {
+  return IsTerminal(stream) ? PrintableText(text) : text;
+}
+
+QByteArray TerminalBytes(const QByteArray &bytes) {
+  QByteArray out;
+  out.reserve(bytes.size());
+  for (const char c : bytes) {
+    const auto b = std::uint8_t(c);
+    if (b == '\\')
+      out += "\\\\";
+    else if ((b < 0x20 && b != '\t' && b != '\r' && b != '\n') || (b >= 0x7F && b <= 0x9F))
+      out += "\\x" + QByteArray::number(b, 16).toUpper().rightJustified(2, '0');
+    else
+      out += c;
   }
   return out;
 }

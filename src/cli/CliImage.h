@@ -4,6 +4,7 @@
 // before the work) and terminal-safe text.
 #include <QString>
 #include <QStringList>
+#include <QTextStream>
 
 #include "cli/CliCommands.h"
 #include "image/ControllerImage.h"
@@ -28,3 +29,12 @@ QStringList ImageWriteFaults(const ControllerImage &image);
 // Text from a controller or a file, safe to print on a terminal: control
 // characters (ESC, BEL, ...) and backslashes are written as \xNN and \\.
 QString PrintableText(const QString &text);
+
+// Whether `stream` writes to a terminal.
+bool IsTerminal(const QTextStream &stream);
+// `text` for `stream`: PrintableText on a terminal (a pump name must not
+// retitle or clear it), exactly as it is for a file or a pipe.
+QString TerminalText(const QTextStream &stream, const QString &text);
+// Report bytes for a terminal: control bytes other than tab, CR and LF (and
+// the C1 range 0x80 to 0x9F) and backslashes written as \xNN and \\.
+QByteArray TerminalBytes(const QByteArray &bytes);

@@ -111,3 +111,13 @@ bool CliModem::HangUp() {
   }
   return !failed_;
 }
+
+bool CliModem::HangUpReporting(const QString &done) {
+  if (HangUp()) return true;
+  if (done.isEmpty())
+    err_ << "The modem did not hang up: the line may still be connected.\n";
+  else
+    err_ << done << ", but the modem did not hang up: the line may still be connected.\n";
+  err_.flush();
+  return false;
+}

@@ -39,6 +39,11 @@ class CliModem : public QObject, public LinkModem {
   // no connection is up. False when the modem did not confirm the hang-up
   // ("Unable to disconnect." has been printed).
   bool HangUp();
+  // HangUp, and when the modem does not confirm it, a line that says that
+  // `done` (what the command completed, when it did: "FILE is saved") but
+  // the line may still be connected. False then: the command exits 1, as
+  // an open line costs money.
+  bool HangUpReporting(const QString &done);
   bool Online() const { return Dialogue().IsModemOnline(); }
   // Ctrl+C while dialled: emitted once, so that the running exchange can
   // end before the hang-up.

@@ -1,8 +1,10 @@
 #include "cli/CliParse.h"
 
-#include "app/ProgramInfo.h"
+#include <QFile>
 
+#include "app/ProgramInfo.h"
 #include "cli/CliPort.h"
+#include "image/ImageFile.h"
 
 namespace CliOption {
 QCommandLineOption Port() {
@@ -20,8 +22,8 @@ QCommandLineOption Log() {
 QCommandLineOption Force(const QString &description) { return QCommandLineOption("force", description); }
 QCommandLineOption Trace() {
   return QCommandLineOption("trace",
-                            "Write every byte that passes the serial port, both ways, time-stamped with the frames "
-                            "decoded, to FILE.",
+                            "Append every byte that passes the serial port, both ways, time-stamped with the frames "
+                            "decoded, to FILE (created 0600).",
                             "FILE");
 }
 }  // namespace CliOption
@@ -39,6 +41,8 @@ CliCommandLine::CliCommandLine(CliContext &ctx, const CliUsage &usage) : ctx_(ct
 
 void CliCommandLine::AddOption(const QCommandLineOption &option) {
   parser_.addOption(option);
+  if (option.names().contains("log")) logOption_ = true;
+  if (option.names().contains("port")) portOption_ = true;
   // Every command that talks to the controller can trace the port.
   if (option.names().contains("port") && !traceOption_) traceOption_ = parser_.addOption(CliOption::Trace());
 }
@@ -105,6 +109,30 @@ bool CliCommandLine::Parse(int minFiles, int maxFiles) {
     exitCode_ = 2;
     return false;
   }
+  if (portOption_ && parser_.isSet("port")) {
+    const QString problem = CliPortProblem(parser_.value("port"));
+    if (!problem.isEmpty()) {
+      ctx_.err << "kt750 " << usage_.command << ": " << problem << "\n";
+      exitCode_ = 2;
+      return false;
+    }
+  }
+  // The transfer log is appended to line by line: a directory, a FIFO or a
+  // file that cannot be made is refused before anything is sent.
+  if (logOption_ && parser_.isSet("log")) {
+    QFile log;
+    QString error;
+    if (!OpenAppendFile(log, parser_.value("log"), &error)) {
+      ctx_.err << error << "\n";
+      exitCode_ = 2;
+      return false;
+    }
+  }
+  // The command line is valid: only now is the trace file touched.
+  if (!OpenCliTrace(ctx_.err)) {
+    exitCode_ = 2;
+    return false;
+  }
   return true;
 }
 
@@ -129,4 +157,8 @@ bool CliCommandLine::Require(const QString &name, const QString &valueName) {
   if (parser_.isSet(name) && !parser_.value(name).isEmpty()) return true;
   UsageError(QString("%1 %2 is required").arg(CliOptionSpelling(name), valueName));
   return false;
+}
+
+QString CountText(int n, const char *one, const char *many) {
+  return QString::number(n) + " " + (n == 1 ? one : many);
 }

@@ -65,7 +65,12 @@ class CliCommandLine {
   QStringList positionalNames_;
   int exitCode_ = 0;
   bool traceOption_ = false;
+  bool logOption_ = false;
+  bool portOption_ = false;
 };
 
 // "--name" or "-n", as the user would type it.
 QString CliOptionSpelling(const QString &name);
+
+// "1 line", "2 lines": a count with the word in its number.
+QString CountText(int n, const char *one, const char *many);

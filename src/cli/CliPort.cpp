@@ -1,8 +1,10 @@
 #include "cli/CliPort.h"
 
 #include <QFile>
+#include <sys/stat.h>
 
 #include "app/Settings.h"
+#include "image/ImageFile.h"
 #include "link/TracingDevice.h"
 #include "link/PortNames.h"
 #include "port/QtSerialDevice.h"
@@ -11,9 +13,8 @@
 #include "sim/lib/SimulatedLine.h"
 
 namespace {
-// The trace file of this run, and whether a port has written to it yet.
+// The trace file of this run.
 QString tracePath;
-bool traceStarted = false;
 }  // namespace
 
 CliPort::CliPort() = default;
@@ -42,9 +43,8 @@ CliPort OpenCliPort(const QString &name) {
   if (!tracePath.isEmpty()) {
     auto trace = std::make_unique<TracingDevice>(p.device.get());
     QString error;
-    // The first port of the run starts the file; later ones add to it.
-    if (trace->StartTrace(tracePath, traceStarted, &error)) {
-      traceStarted = true;
+    // A trace is a log: every port of every run adds to the file.
+    if (trace->StartTrace(tracePath, true, &error)) {
       p.traced = std::move(p.device);
       p.device = std::move(trace);
     }
@@ -52,19 +52,47 @@ CliPort OpenCliPort(const QString &name) {
   return p;
 }
 
+QString CliPortProblem(const QString &name) {
+  if (name == "sim" || ComPortNumber(name) != 0) return QString();
+  // A name without a slash is a device in /dev, as the serial port takes it.
+  const QString device = name.contains('/') ? name : "/dev/" + name;
+  struct stat st {};
+  QString what;
+  if (stat(QFile::encodeName(device).constData(), &st) != 0) {
+    // A missing full path may be an adapter not plugged in: the open says so.
+    if (name.contains('/')) return QString();
+    what = device + " does not exist; a name without a slash is looked up in /dev";
+  } else if (S_ISCHR(st.st_mode)) {
+    return QString();
+  } else {
+    what = device + (S_ISREG(st.st_mode) ? " is a regular file" : S_ISDIR(st.st_mode) ? " is a directory" : " is not a device");
+  }
+  const QString ini = SettingsFilePath();
+  return QString("--port %1: not a device (%2), not a COM name mapped in %3 (COM1..COM8), and not sim (the "
+                 "built-in controller). Give the device's path, such as /dev/ttyUSB0 or the terminal kt750-sim "
+                 "printed.")
+      .arg(name, what, ini.isEmpty() ? QString("KT750.ini") : ini);
+}
+
 bool SetCliTrace(QTextStream &err, const QString &path) {
   ClearCliTrace();
   if (path.isEmpty()) return true;
-  QFile file(path);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-    err << path << ": " << file.errorString() << "\n";
+  QString error;
+  if (!AppendFileKindAllowed(path, &error)) {
+    err << error << "\n";
     return false;
   }
   tracePath = path;
   return true;
 }
 
-void ClearCliTrace() {
-  tracePath.clear();
-  traceStarted = false;
+bool OpenCliTrace(QTextStream &err) {
+  if (tracePath.isEmpty()) return true;
+  QFile file;
+  QString error;
+  if (OpenAppendFile(file, tracePath, &error)) return true;
+  err << error << "\n";
+  return false;
 }
+
+void ClearCliTrace() { tracePath.clear(); }

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <memory>
 
+#include "image/ImageFile.h"
 #include "link/TransferSession.h"
 
 void ReportTransfer(CliContext &ctx, TransferSession &session, const QString &logFile) {
@@ -25,9 +26,11 @@ void ReportTransfer(CliContext &ctx, TransferSession &session, const QString &lo
     ctx.err.flush();
   };
   if (!logFile.isEmpty()) {
+    // Opened for each line, as the transfer dialog does; a line that cannot
+    // be written is skipped.
     session.onLog = [logFile](const QString &line) {
-      QFile f(logFile);
-      if (f.open(QIODevice::Append | QIODevice::Text)) f.write(line.toLatin1());
+      QFile f;
+      if (OpenAppendFile(f, logFile, nullptr)) f.write(line.toLatin1());
     };
   }
 }

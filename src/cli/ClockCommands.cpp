@@ -88,7 +88,7 @@ int CliClock(CliContext &ctx) {
       const qint64 left = Clock::kResponseMs - elapsed.elapsed();
       r = left > 0 ? exchange.Wait(int(left)) : CommandExchange::Result{};
     }
-    modem.HangUp();
+    if (!modem.HangUpReporting(code == 0 ? (setting ? "The clock is set" : "The clock was read") : "")) code = 1;
   }
   ctx.out.flush();
   ctx.err.flush();

@@ -1,5 +1,6 @@
 // kt750 read and write: block transfers with a controller.
 #include <QDate>
+#include <QDateTime>
 #include <QTextStream>
 #include <functional>
 
@@ -53,9 +54,12 @@ struct TransferStart {
   std::function<bool(TransferSession &, TransferSession::Result &failed)> first;
 };
 
+// The transfer's result; `lineOpen` is set when a modem did not confirm
+// its hang-up (the command then ends with LineOpen, exit 1).
 TransferSession::Result Transfer(CliContext &ctx, const CliCommandLine &cl, const LinkOptions &o,
-                                 TransferOperation op, const ControllerImage *image,
+                                 TransferOperation op, const ControllerImage *image, bool &lineOpen,
                                  const TransferStart &how = TransferStart()) {
+  lineOpen = false;
   CliPort port = OpenCliPort(o.port);
   SerialLink link(port.device.get());
   TransferSession::Result r;
@@ -73,7 +77,7 @@ TransferSession::Result Transfer(CliContext &ctx, const CliCommandLine &cl, cons
                        [&session] { session.Fail("Interrupted."); });
     ReportTransfer(ctx, session, o.log);
     if (how.first && !how.first(session, r)) {
-      modem.HangUp();
+      lineOpen = !modem.HangUp();
       link.SetDevice(nullptr);
       return r;
     }
@@ -81,10 +85,21 @@ TransferSession::Result Transfer(CliContext &ctx, const CliCommandLine &cl, cons
     r = how.resume ? session.RunResumed(op, how.resume->buffer, how.resume->position, o.timeoutMs)
                    : session.Run(op, image, !o.noVerify, o.timeoutMs);
     PrintTransferText(ctx, r.text);
-    modem.HangUp();
+    lineOpen = !modem.HangUp();
   }
   link.SetDevice(nullptr);
   return r;
+}
+
+// A modem that could not be hung up: what was done, and that the line may
+// still be connected. Exit 1.
+int LineOpen(CliContext &ctx, const QString &done) {
+  if (done.isEmpty())
+    ctx.err << "The modem did not hang up: the line may still be connected.\n";
+  else
+    ctx.err << done << ", but the modem did not hang up: the line may still be connected.\n";
+  ctx.err.flush();
+  return 1;
 }
 }  // namespace
 
@@ -96,8 +111,9 @@ int CliRead(CliContext &ctx) {
                           "An existing FILE is kept unless --force is given; FILE is written only when the read "
                           "completes, so a failed read leaves it as it was.\n"
                           "A read that fails on a block keeps the blocks it received (in the cache directory); "
-                          "--resume goes on from the failed block, after reading the first block again to be sure "
-                          "it is the same controller.\n"
+                          "--resume goes on from the failed block (within an hour, over the same connection), after "
+                          "reading the configuration again; a read that completed but could not be saved is saved "
+                          "as FILE at once.\n"
                           "The image read is also kept in the plant archive (see kt750 history) unless --no-archive "
                           "is given.\n"
                           "Progress and the transfer's final text go to standard error."});
@@ -112,13 +128,28 @@ int CliRead(CliContext &ctx) {
   const QString output = cl.Value("output");
   // Before 22 seconds of reading: FILE must be new (or --force) and writable.
   if (!CheckOutputFile(ctx, output, cl.IsSet("force"))) return 2;
+  const QString connection = KeptReadConnection(o.port, cl.Value("modem"));
+  const qint64 now = QDateTime::currentSecsSinceEpoch();
+  const int total = BlockTransfer::BlocksBefore(TransferOperation::ReadAllData, Region::kImageSize);
   KeptRead kept;
   TransferStart how;
   if (cl.IsSet("resume")) {
     QString why;
-    if (LoadKeptRead(output, kept, &why)) {
-      const int total = BlockTransfer::BlocksBefore(TransferOperation::ReadAllData, Region::kImageSize);
-      ctx.err << QString("Going on with the broken read of %1 from block %2 of %3.\n")
+    if (LoadKeptRead(output, connection, now, kept, &why)) {
+      if (kept.Complete()) {
+        // A read that completed but could not be saved: saved now, with no
+        // transfer.
+        ctx.err << QString("Saving the read completed at %1 (kept in %2).\n")
+                       .arg(QDateTime::fromSecsSinceEpoch(kept.savedAt).toString("hh:mm:ss"), CompleteReadPath());
+        ControllerImage image;
+        std::copy(kept.buffer.begin(), kept.buffer.end(), image.data());
+        FixPeriodYears(image, QDate::currentDate().year());
+        if (!SaveImageArgument(ctx, output, image)) return 2;
+        DropCompleteRead();
+        DropKeptRead(output);
+        return 0;
+      }
+      ctx.err << QString("Going on with the broken read of %1 from block %2 of %3; the configuration is read again.\n")
                      .arg(output)
                      .arg(BlockTransfer::BlocksBefore(TransferOperation::ReadAllData, kept.position) + 1)
                      .arg(total);
@@ -127,22 +158,27 @@ int CliRead(CliContext &ctx) {
       ctx.err << why << "; reading all data.\n";
     }
   }
-  const TransferSession::Result r = Transfer(ctx, cl, o, TransferOperation::ReadAllData, nullptr, how);
+  bool lineOpen = false;
+  const TransferSession::Result r =
+      Transfer(ctx, cl, o, TransferOperation::ReadAllData, nullptr, lineOpen, how);
   if (!r.success || int(r.buffer.size()) != Region::kImageSize) {
     if (r.resumable) {
       // The blocks received stay for --resume; FILE is left as it was.
-      KeptRead keep{r.resumePosition, r.kept, o.port};
+      KeptRead keep{r.resumePosition, r.kept, connection, QDateTime::currentSecsSinceEpoch()};
       QString error;
       if (SaveKeptRead(output, keep, &error)) {
         const int received = BlockTransfer::BlocksBefore(TransferOperation::ReadAllData, r.resumePosition);
-        ctx.err << QString("%1 of %2 blocks received are kept: 'kt750 read --resume' goes on from block %3.\n")
+        ctx.err << QString("%1 of %2 blocks received %3 kept: 'kt750 read --resume' goes on from block %4 "
+                           "(within an hour, over the same connection).\n")
                        .arg(received)
-                       .arg(BlockTransfer::BlocksBefore(TransferOperation::ReadAllData, Region::kImageSize))
+                       .arg(total)
+                       .arg(received == 1 ? "is" : "are")
                        .arg(received + 1);
       } else {
         ctx.err << error << "\n";
       }
     }
+    if (lineOpen) LineOpen(ctx, QString());
     return 1;
   }
   ControllerImage image;
@@ -151,8 +187,22 @@ int CliRead(CliContext &ctx) {
   // Archived even when FILE cannot be written: the read is not lost.
   const bool saved = SaveImageArgument(ctx, output, image);
   ArchiveImage(ctx, ReadArchiveOptions(cl), image, ArchiveAction::kRead);
-  if (!saved) return 2;
+  if (!saved) {
+    // The completed read is kept whole too, for a save elsewhere.
+    KeptRead complete{Region::kImageSize, r.buffer, connection, QDateTime::currentSecsSinceEpoch()};
+    QString error;
+    if (SaveCompleteRead(complete, &error)) {
+      ctx.err << QString("The completed read is kept in %1: 'kt750 read --port %2 --resume -o OTHER' saves it "
+                         "as OTHER without reading again (within an hour).\n")
+                     .arg(CompleteReadPath(), o.port);
+    } else {
+      ctx.err << error << "\n";
+    }
+    if (lineOpen) LineOpen(ctx, "The read completed");
+    return 2;
+  }
   DropKeptRead(output);
+  if (lineOpen) return LineOpen(ctx, output + " is saved");
   return 0;
 }
 
@@ -225,14 +275,19 @@ int CliWrite(CliContext &ctx) {
   } else if (archive.backup) {
     archive.enabled = false;  // reported once; the write goes on
   }
-  const TransferSession::Result r = Transfer(ctx, cl, o, op, &image, how);
+  bool lineOpen = false;
+  const TransferSession::Result r = Transfer(ctx, cl, o, op, &image, lineOpen, how);
   if (how.changedOnly && r.changedBlocks >= 0) {
+    const bool one = r.changedBlocks == 1;
     if (r.changedBlocks == 0)
       ctx.err << QString("0 of %1 blocks differ: nothing was written.\n").arg(r.rangeBlocks);
     else if (r.success)
-      ctx.err << QString("%1 of %2 blocks differed and were written.\n").arg(r.changedBlocks).arg(r.rangeBlocks);
+      ctx.err << QString("%1 of %2 blocks differed and %3 written.\n")
+                     .arg(r.changedBlocks)
+                     .arg(r.rangeBlocks)
+                     .arg(one ? "was" : "were");
     else
-      ctx.err << QString("%1 of %2 blocks differ.\n").arg(r.changedBlocks).arg(r.rangeBlocks);
+      ctx.err << QString("%1 of %2 blocks %3.\n").arg(r.changedBlocks).arg(r.rangeBlocks).arg(one ? "differs" : "differ");
     ctx.err.flush();
   }
   if (r.success) {
@@ -243,5 +298,6 @@ int CliWrite(CliContext &ctx) {
                  : op == TransferOperation::WriteMachineData ? ArchiveAction::kWriteMachines
                                                              : ArchiveAction::kWrite);
   }
+  if (lineOpen) return LineOpen(ctx, r.success ? "The write completed" : "");
   return r.success ? 0 : 1;
 }

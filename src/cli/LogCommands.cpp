@@ -12,6 +12,7 @@
 #include "cli/CliModem.h"
 #include "cli/CliParse.h"
 #include "cli/CliPort.h"
+#include "image/ImageFile.h"
 #include "link/Commands.h"
 #include "link/SerialLink.h"
 #include "link/TrafficLog.h"
@@ -34,6 +35,13 @@ class LogWriter : public LinkUser {
     Write(TrafficText::kClosed);
   }
   const FileLogLines &Lines() const { return lines_; }
+  // The port vanished or failed.
+  void HandleConnectionLost() override {
+    lost = true;
+    if (onLost) onLost();
+  }
+  bool lost = false;
+  std::function<void()> onLost;
 
  private:
   Sink sink_;
@@ -48,7 +56,8 @@ int CliLog(CliContext &ctx) {
             "Writes the controller's debug text line by line with date and time, between the lines\n"
             "\"Log file opened.\" and \"Log file closed.\", as the file log window does. The selection is\n"
             "sent once a second. Runs until N seconds have passed or Ctrl+C; FILE is appended to.\n"
-            "Lines are cut after 127 characters; empty lines are not written."});
+            "Lines are cut after 127 characters; empty lines are not written.\n"
+            "A lost port (\"The serial connection was lost.\") or a failed write of FILE ends it with exit 1."});
   cl.AddOption(CliOption::Port());
   cl.AddOption(QCommandLineOption(
       "select", "all (the default), or machine numbers 1 to 8, misc and gsm, separated by commas.", "LIST"));
@@ -65,23 +74,30 @@ int CliLog(CliContext &ctx) {
   if (cl.IsSet("select") && !ParseDebugSelection(cl.Value("select"), &mask, &error)) return cl.UsageError(error);
   const QString port = cl.Value("port");
 
-  // The file is opened (appending) before anything is dialled or sent.
+  // The file is opened (appending) before anything is dialled or sent. A
+  // write that fails (a full disk) ends the command with the reason.
   const QString output = cl.Value("output");
-  QFile file(output);
-  if (!output.isEmpty() && !file.open(QIODevice::Append)) {
-    ctx.err << output << ": " << file.errorString() << "\n";
+  QFile file;
+  if (!output.isEmpty() && !OpenAppendFile(file, output, &error)) {
+    ctx.err << error << "\n";
     return 2;
   }
+  QString writeError;
+  std::function<void()> stopLogging;
   LogWriter::Sink sink = [&](const QByteArray &line) {
+    if (!writeError.isEmpty()) return;
     if (output.isEmpty()) {
       ctx.out << QString::fromUtf8(line);
       ctx.out.flush();
-    } else {
-      file.write(line);
-      file.flush();
+      if (ctx.out.status() != QTextStream::Ok) {
+        const QIODevice *d = ctx.out.device();
+        writeError = "standard output: " + (d ? d->errorString() : QString("write error"));
+      }
+    } else if (file.write(line) != line.size()) {
+      writeError = output + ": " + file.errorString();
     }
+    if (!writeError.isEmpty() && stopLogging) stopLogging();
   };
-
   CliPort device = OpenCliPort(port);
   SerialLink link(device.device.get());
   int result = 0;
@@ -111,17 +127,41 @@ int CliLog(CliContext &ctx) {
       stop.setSingleShot(true);
       QObject::connect(&stop, &QTimer::timeout, &loop, &QEventLoop::quit);
       QObject::connect(interrupt, &CliInterrupt::interrupted, &loop, &QEventLoop::quit);
+      stopLogging = [&loop] { loop.quit(); };
+      writer.onLost = stopLogging;
+      // Over a modem a lost carrier ends the call: the line is gone too.
+      QTimer carrier;
+      const bool dialled = modem.Online();
+      QObject::connect(&carrier, &QTimer::timeout, [&] {
+        if (dialled && !modem.Online()) {
+          writer.lost = true;
+          loop.quit();
+        }
+      });
+      carrier.start(200);
       if (seconds > 0) stop.start(seconds * 1000);
-      if (!interrupt->Interrupted()) loop.exec();
+      if (!interrupt->Interrupted() && writeError.isEmpty()) loop.exec();
+      carrier.stop();
       send.stop();
+      stopLogging = nullptr;
+      writer.onLost = nullptr;
       writer.Close();
       link.ReleasePort(PortUserFileLog);
-      ctx.err << QString::asprintf("%d lines logged, %d skipped.\n", writer.Lines().LineCount,
-                                   writer.Lines().SkipCount);
+      if (!writeError.isEmpty()) {
+        ctx.err << writeError << "\n";
+        result = 1;
+      } else {
+        ctx.err << CountText(writer.Lines().LineCount, "line", "lines") << " logged, "
+                << writer.Lines().SkipCount << " skipped.\n";
+      }
+      if (writer.lost) {
+        ctx.err << SerialLink::kConnectionLost << "\n";
+        result = 1;
+      }
       ctx.err.flush();
     }
     link.SetUser(PortUserFileLog, nullptr);
-    modem.HangUp();
+    if (!modem.HangUpReporting(result == 0 ? "The log is complete" : "")) result = 1;
   }
   link.SetDevice(nullptr);
   return result;

@@ -72,8 +72,10 @@ bool ReportDate(CliCommandLine &cl, QDate &date) {
   return false;
 }
 
-// The report's bytes to OUT (atomically) or to standard output, unchanged.
-int WriteReport(CliContext &ctx, const CliCommandLine &cl, const QByteArray &bytes) {
+// The report's bytes to OUT (atomically) or to standard output, unchanged
+// (with control bytes escaped when standard output is a terminal).
+int WriteReport(CliContext &ctx, const CliCommandLine &cl, const QByteArray &report) {
+  const QByteArray bytes = !cl.IsSet("output") && IsTerminal(ctx.out) ? TerminalBytes(report) : report;
   if (cl.IsSet("output")) {
     QString error;
     if (!WriteFileAtomically(cl.Value("output"), bytes, &error)) {

@@ -11,6 +11,7 @@
 #include "cli/CliModem.h"
 #include "cli/CliParse.h"
 #include "cli/CliPort.h"
+#include "cli/CliImage.h"
 #include "diagnostics/StatusReport.h"
 #include "image/ImageFile.h"
 #include "link/Commands.h"
@@ -35,9 +36,10 @@ void Pause(int ms) {
   }
 }
 
-// One reading: true when a status reply came and was printed.
+// One reading: true when a status reply came and was printed (after an
+// empty line when `separate`).
 bool ReadOnce(CliContext &ctx, CommandExchange &exchange, const QStringList &pumpNames, int flowMeterCount,
-              QString *portError) {
+              bool separate, QString *portError) {
   QDeadlineTimer deadline(kResponseMs);
   CommandExchange::Result r = exchange.Send(ReadStatusPayload(), kResponseMs);
   for (;;) {
@@ -48,7 +50,9 @@ bool ReadOnce(CliContext &ctx, CommandExchange &exchange, const QStringList &pum
     StatusReply status;
     if (r.outcome == CommandExchange::Outcome::Reply &&
         DecodeStatusReply(reinterpret_cast<const std::uint8_t *>(r.reply.constData()), int(r.reply.size()), &status)) {
-      for (const QString &line : StatusReportLines(status, pumpNames, flowMeterCount)) ctx.out << line << "\n";
+      if (separate) ctx.out << "\n";
+      for (const QString &line : StatusReportLines(status, pumpNames, flowMeterCount))
+        ctx.out << TerminalText(ctx.out, line) << "\n";
       ctx.out.flush();
       return true;
     }
@@ -65,7 +69,8 @@ int CliStatus(CliContext &ctx) {
                           "Sends one ReadStatus and prints the controller's inputs and outputs, one line each as "
                           "\"Caption: value\" with the I/O test's captions and texts.\n"
                           "--image FILE gives the pump names and the flow meter count; --watch repeats every "
-                          "second until interrupted.\n"
+                          "second until interrupted (a controller that stops answering is reported once and asked "
+                          "on; a lost port ends it, exit 1).\n"
                           "No answer within 1,000 ms: \"No response from KT750 controller.\" (exit 1)."});
   cl.AddOption(CliOption::Port());
   cl.AddOption(QCommandLineOption("image", "Pump names and flow meter count from this image file.", "FILE"));
@@ -115,27 +120,44 @@ int CliStatus(CliContext &ctx) {
       std::signal(SIGINT, previous);
       std::signal(SIGTERM, previousTerm);
     }
+    // A watch that gets no answer says so once and keeps asking; empty
+    // readings are never printed. A lost port or call ends it (exit 1).
+    bool printed = false, waiting = false, lost = false;
+    // The port may vanish between two readings, while nobody holds it; a
+    // device of the same name later is not the same line.
+    link.connectionLost = [&lost] { lost = true; };
     for (bool first = true; first || (watching && !interrupted); first = false) {
       if (!first) {
         Pause(kWatchPeriodMs);
         if (interrupted) break;
-        ctx.out << "\n";
       }
       QString portError;
-      if (ReadOnce(ctx, exchange, pumpNames, flowMeterCount, &portError)) {
+      if (lost || (dialled && !modem.Online())) portError = SerialLink::kConnectionLost;
+      if (portError.isEmpty() && ReadOnce(ctx, exchange, pumpNames, flowMeterCount, printed, &portError)) {
         code = 0;
+        printed = true;
+        waiting = false;
         continue;
       }
       code = 1;
-      ctx.err << (portError.isEmpty() ? QString(SerialLink::kNoResponse) : portError) << "\n";
-      ctx.err.flush();
-      if (!portError.isEmpty()) break;  // the device cannot be opened: no use repeating
+      if (!portError.isEmpty()) {
+        ctx.err << portError << "\n";
+        ctx.err.flush();
+        break;  // the device is gone or cannot be opened: no use repeating
+      }
+      if (!waiting) {
+        ctx.err << SerialLink::kNoResponse << "\n";
+        if (watching) ctx.err << "Waiting for the controller (Ctrl+C ends).\n";
+        ctx.err.flush();
+        waiting = true;
+      }
     }
+    link.connectionLost = nullptr;
     if (!dialled) {
       std::signal(SIGINT, previous);
       std::signal(SIGTERM, previousTerm);
     }
-    modem.HangUp();
+    if (!modem.HangUpReporting(code == 0 ? "The status was read" : "")) code = 1;
   }
   link.SetDevice(nullptr);
   return code;

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <tuple>
 #include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
@@ -35,10 +36,14 @@ void DescribeOptions(QCommandLineParser &p) {
   p.addOption({"nak-writes", "Refuse every block write with NAK."});
   p.addOption({"double-ack", "Send every ACK twice."});
   p.addOption({"silent", "Answer nothing at all."});
+  p.addOption({"short-reads", "Answer block reads with at most N bytes.", "N"});
+  p.addOption({"unstored", "Never store the byte at ADDRESS (decimal or 0x hexadecimal).", "ADDRESS"});
+  p.addOption({"silent-after", "Answer nothing after N commands.", "N"});
   p.addOption({"seed", "Seed of the fault switches' random numbers.", "N"});
   p.addOption({"modem", "Put a Hayes modem in front of the main unit (dial it with ATDT)."});
   p.addOption({"modem-no-carrier", "The modem's calls fail with NO CARRIER (implies --modem)."});
   p.addOption({"modem-silent", "The modem answers nothing (implies --modem)."});
+  p.addOption({"modem-deaf-escape", "The modem ignores \"+++\" and so cannot be hung up (implies --modem)."});
   p.addOption({"ring-ms", "Time from dialling to the answer (default 2000).", "MS"});
   p.addOption({"plant-fault",
                "Switch a fault of the plant on (repeatable): " + Plant::FaultNames().join(", ") + ".", "NAME"});
@@ -152,6 +157,15 @@ int main(int argc, char **argv) {
   unit.faults.nakWrites = p.isSet("nak-writes");
   unit.faults.doubleAck = p.isSet("double-ack");
   unit.faults.silent = p.isSet("silent");
+  for (const auto &[name, field, most] : {std::tuple<const char *, int *, int>{"short-reads", &unit.faults.shortReads, 127},
+                                          {"unstored", &unit.faults.unstored, Region::kImageSize - 1},
+                                          {"silent-after", &unit.faults.silentAfter, 1 << 30}}) {
+    if (!p.isSet(name)) continue;
+    bool ok = false;
+    *field = p.value(name).toInt(&ok, 0);
+    if (!ok || *field < 0 || *field > most)
+      return UsageError(QString("--%1: '%2' is not a number from 0 to %3").arg(name, p.value(name)).arg(most));
+  }
   if (p.isSet("seed")) {
     bool ok = false;
     const uint seed = p.value("seed").toUInt(&ok);
@@ -179,10 +193,11 @@ int main(int argc, char **argv) {
   }
 
   std::unique_ptr<HayesModem> modem;
-  if (p.isSet("modem") || p.isSet("modem-no-carrier") || p.isSet("modem-silent")) {
+  if (p.isSet("modem") || p.isSet("modem-no-carrier") || p.isSet("modem-silent") || p.isSet("modem-deaf-escape")) {
     modem = std::make_unique<HayesModem>(unit);
     if (p.isSet("modem-no-carrier")) modem->options.answer = ModemAnswer::NoCarrier;
     if (p.isSet("modem-silent")) modem->options.answer = ModemAnswer::Silent;
+    modem->options.deafToEscape = p.isSet("modem-deaf-escape");
     if (p.isSet("ring-ms")) {
       bool ok = false;
       modem->options.ringMs = p.value("ring-ms").toInt(&ok);

@@ -109,7 +109,7 @@ TEST(BeyondEndToEnd, ChangedOnlyWritesTheOneBlockThatDiffersFromAnIndependentCon
       Kt750({"write", "--port", sim.Device(), "plant.kt7", "--changed-only", "--no-backup", "--trace", "write.txt"},
             dir.path());
   ASSERT_EQ(r.code, 0) << r.err.toStdString();
-  EXPECT_TRUE(r.err.contains("1 of 37 blocks differed and were written.")) << r.err.toStdString();
+  EXPECT_TRUE(r.err.contains("1 of 37 blocks differed and was written.")) << r.err.toStdString();
   const QStringList lines = TraceLines(dir.filePath("write.txt"));
   EXPECT_EQ(Count(lines, " > .*\\| WriteBlock 0x"), 1);
   EXPECT_EQ(Count(lines, " > .*\\| ReadBlock 0x"), 37 + 1);  // the range, then the one block's verify
@@ -121,7 +121,8 @@ TEST(BeyondEndToEnd, ChangedOnlyWritesTheOneBlockThatDiffersFromAnIndependentCon
             dir.path());
   EXPECT_EQ(r.code, 0);
   EXPECT_TRUE(r.err.contains("0 of 37 blocks differ: nothing was written.")) << r.err.toStdString();
-  EXPECT_EQ(Count(TraceLines(dir.filePath("again.txt")), "WriteBlock|EndTransfer"), 0);
+  EXPECT_EQ(Count(TraceLines(dir.filePath("again.txt")), "WriteBlock"), 0);
+  EXPECT_EQ(Count(TraceLines(dir.filePath("again.txt")), " > .*\\| EndTransfer$"), 1);  // every write ends so
 }
 
 TEST(BeyondEndToEnd, BrokenReadResumesFromTheFailedBlock) {
@@ -129,26 +130,29 @@ TEST(BeyondEndToEnd, BrokenReadResumesFromTheFailedBlock) {
   Kt750Run r;
   {
     // Half the replies lost: a block fails five times long before the end.
-    Simulator lossy({"--drop", "0.5", "--seed", "12"});
+    // The same connection later: the terminal is reached by one name.
+    Simulator lossy({"--drop", "0.5", "--seed", "12", "--link", dir.filePath("line")});
     ASSERT_FALSE(lossy.Device().isEmpty());
-    r = Kt750({"read", "--port", lossy.Device(), "-o", "plant.kt7", "--timeout", "50"}, dir.path());
+    r = Kt750({"read", "--port", dir.filePath("line"), "-o", "plant.kt7", "--timeout", "50"}, dir.path());
   }
   ASSERT_EQ(r.code, 1) << r.err.toStdString();
   const QRegularExpressionMatch kept =
-      QRegularExpression("(\\d+) of 288 blocks received are kept: 'kt750 read --resume' goes on from block (\\d+)")
+      QRegularExpression("(\\d+) of 288 blocks received (?:is|are) kept: 'kt750 read --resume' goes on from block (\\d+)")
           .match(r.err);
   ASSERT_TRUE(kept.hasMatch()) << r.err.toStdString();
   const int received = kept.captured(1).toInt();
   EXPECT_EQ(kept.captured(2).toInt(), received + 1);
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());  // no output, no partial file
 
-  Simulator sim({});
+  Simulator sim({"--link", dir.filePath("line")});
   ASSERT_FALSE(sim.Device().isEmpty());
-  r = Kt750({"read", "--port", sim.Device(), "-o", "plant.kt7", "--resume", "--trace", "resume.txt"}, dir.path());
+  r = Kt750({"read", "--port", dir.filePath("line"), "-o", "plant.kt7", "--resume", "--trace", "resume.txt"},
+            dir.path());
   ASSERT_EQ(r.code, 0) << r.err.toStdString();
   EXPECT_TRUE(r.err.contains(QString("from block %1 of 288").arg(received + 1))) << r.err.toStdString();
-  // The first block again, then only the blocks not received.
-  EXPECT_EQ(Count(TraceLines(dir.filePath("resume.txt")), " > .*\\| ReadBlock 0x"), 1 + 288 - received);
+  // The configuration (37 blocks) again, then only the blocks not received.
+  EXPECT_EQ(Count(TraceLines(dir.filePath("resume.txt")), " > .*\\| ReadBlock 0x"),
+            received > 37 ? 37 + 288 - received : 288);
   ASSERT_EQ(Kt750({"read", "--port", sim.Device(), "-o", "clean.kt7"}, dir.path()).code, 0);
   QFile a(dir.filePath("plant.kt7")), b(dir.filePath("clean.kt7"));
   ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));

@@ -64,9 +64,10 @@ class ScriptedController {
       }
     }
   }
-  void Answer(const QByteArray &payload) {
-    const QByteArray frame = EncodeFrame(payload);
-    ASSERT_EQ(write(master_, frame.constData(), size_t(frame.size())), frame.size());
+  void Answer(const QByteArray &payload) { Send(EncodeFrame(payload)); }
+  // Raw bytes, such as debug text.
+  void Send(const QByteArray &bytes) {
+    ASSERT_EQ(write(master_, bytes.constData(), size_t(bytes.size())), bytes.size());
   }
 
  private:
@@ -225,6 +226,39 @@ TEST(StatusEndToEnd, WatchRepeatsUntilInterrupted) {
   const CliResult r = Finish(p);
   EXPECT_EQ(r.code, 0) << r.err.toStdString();
   EXPECT_EQ(r.out.count("Analog: 2.51 bar\n"), 3);
+}
+
+// A controller that stops answering: the watch says so once and waits,
+// never printing empty readings, and ends with exit 1.
+TEST(StatusEndToEnd, WatchWithoutAnswersSaysSoOnce) {
+  ScriptedController controller;
+  ASSERT_FALSE(controller.Path().isEmpty());
+  QProcess p;
+  p.start(KT750_CLI_PATH, {"status", "--port", controller.Path(), "--watch"});
+  ASSERT_EQ(controller.NextRequest(), Payload({0x41}));
+  controller.Answer(kLongReply);
+  for (int reading = 0; reading < 3; ++reading) ASSERT_EQ(controller.NextRequest(), Payload({0x41})) << reading;
+  ::kill(pid_t(p.processId()), SIGINT);
+  const CliResult r = Finish(p);
+  EXPECT_EQ(r.code, 1) << r.err.toStdString();
+  EXPECT_EQ(r.out.count("Analog: 2.51 bar\n"), 1);
+  EXPECT_FALSE(r.out.endsWith("\n\n")) << r.out.toStdString();
+  EXPECT_EQ(r.err.count("No response from KT750 controller."), 1) << r.err.toStdString();
+  EXPECT_TRUE(r.err.contains("Waiting for the controller")) << r.err.toStdString();
+}
+
+// Counts agree with their number: "1 line logged".
+TEST(StatusEndToEnd, LogCountsOneLineInTheSingular) {
+  ScriptedController controller;
+  ASSERT_FALSE(controller.Path().isEmpty());
+  QProcess p;
+  p.start(KT750_CLI_PATH, {"log", "--port", controller.Path(), "--seconds", "2"});
+  ASSERT_EQ(controller.NextRequest().left(1), Payload({0x45}));  // the selection: the port is open
+  controller.Send("M1: trigger 04\n");
+  const CliResult r = Finish(p);
+  EXPECT_EQ(r.code, 0) << r.err.toStdString();
+  EXPECT_TRUE(r.out.contains("> M1: trigger 04\n")) << r.out.toStdString();
+  EXPECT_TRUE(r.err.contains("1 line logged, 0 skipped.\n")) << r.err.toStdString();
 }
 
 #ifdef KT750_SIM_PATH

@@ -1,5 +1,6 @@
 // The raw memory editor: the grid, its keys, Load, Save and Fill.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QAction>
 #include <QApplication>
@@ -150,6 +151,15 @@ TEST_F(EEPROMFormTest, LoadOfAShortFileWarnsAndClearsTheRestOfTheImage) {
   prompter.AnswerFile(dir.path());
   form->LoadBtn->click();
   EXPECT_EQ(prompter.shown.size(), 2u);
+  EXPECT_EQ(image().Byte(0x0FFF), 0x22);
+
+  // A FIFO is refused at once instead of holding the window in open().
+  const QString fifo = dir.filePath("fifo.bin");
+  ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  prompter.AnswerFile(fifo);
+  form->LoadBtn->click();
+  ASSERT_EQ(prompter.shown.size(), 3u);
+  EXPECT_TRUE(prompter.shown.back().text.endsWith("fifo.bin: Not a regular file")) << prompter.shown.back().text.toStdString();
   EXPECT_EQ(image().Byte(0x0FFF), 0x22);
 }
 

@@ -277,15 +277,41 @@ TEST_F(ReadWriteFormTest, BrokenReadOffersRetryAndGoesOnFromTheFailedBlock) {
 
   failing = false;
   reads = 0;
+  form().Engine().SetTimeoutMs(2000);  // no resend of a slow reply counts against the reads below
   form().RetryBtn->click();
   EXPECT_FALSE(form().RetryBtn->isVisible());
   ASSERT_TRUE(WaitForLabel("Completed with success."));
-  EXPECT_EQ(reads, 1 + 8);  // the first block again, then blocks 281 to 288
+  EXPECT_EQ(reads, 37 + 8);  // the configuration again, then blocks 281 to 288
   ControllerImage expected = unit().Memory;
   FixPeriodYears(expected, QDate::currentDate().year());
   EXPECT_TRUE(main.Work().Image == expected);
   form().ConfirmBtn->click();
   EXPECT_EQ(link().Link().PortUsers(), 0);
+}
+
+// The controller's configuration changes while the dialog offers Retry: the
+// image read holds the new configuration, never the blocks kept before.
+TEST_F(ReadWriteFormTest, RetryReadsTheConfigurationAgain) {
+  constexpr int kFailAt = 200 * 128;
+  bool failing = true;
+  unit().onCommand = [&](const QByteArray &p) {
+    if (p[0] != char(Command::ReadBlock)) return;
+    const int address = std::uint8_t(p[2]) | (std::uint8_t(p[3]) << 8);
+    unit().faults.silent = failing && address == kFailAt;
+  };
+  ASSERT_TRUE(form().Begin(TransferOperation::ReadAllData));
+  form().Engine().SetTimeoutMs(10);
+  ASSERT_TRUE(WaitUntil([&] { return !prompter.shown.empty(); }, 10000));
+  ASSERT_TRUE(form().RetryBtn->isVisible());
+  unit().Memory.SetByte(0x1100, std::uint8_t(unit().Memory.Byte(0x1100) ^ 0x5A));
+  failing = false;
+  form().Engine().SetTimeoutMs(2000);
+  form().RetryBtn->click();
+  ASSERT_TRUE(WaitForLabel("Completed with success."));
+  ControllerImage expected = unit().Memory;
+  FixPeriodYears(expected, QDate::currentDate().year());
+  EXPECT_TRUE(main.Work().Image == expected);
+  form().ConfirmBtn->click();
 }
 
 TEST_F(ReadWriteFormTest, ChangedBlocksOnlyWritesTheBlockThatDiffers) {

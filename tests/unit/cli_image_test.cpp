@@ -2,11 +2,16 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QTextStream>
 #include <QTemporaryDir>
 #include <random>
+#include <cstdlib>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "CliRun.h"
+#include "cli/CliImage.h"
 #include "editing/MachineRecord.h"
 #include "image/ImageFile.h"
 
@@ -186,4 +191,40 @@ TEST(CliImage, ImageCommandsRefuseFifosAtOnce) {
   }
   EXPECT_EQ(Cli({"write", "--port", "sim", fifo}).code, 2);
   EXPECT_EQ(Cli({"new", "--force", fifo}).code, 2);
+}
+
+// Text from an image or a controller reaches a terminal escaped, and a file
+// or a pipe byte for byte.
+TEST(CliImage, ControlBytesAreEscapedOnlyOnATerminal) {
+  const struct {
+    QByteArray in, out;
+  } cases[] = {
+      {"Pump 1\r\n", "Pump 1\r\n"},
+      {"\x1B]0;owned\x07", "\\x1B]0;owned\\x07"},
+      {"\x1B[2J\tcleared", "\\x1B[2J\tcleared"},
+      {"a\\b", "a\\\\b"},
+      {"\x9B" "31m\x7F", "\\x9B" "31m\\x7F"},
+      {"S\xE6" "be", "S\xE6" "be"},  // a Latin-1 letter stays
+  };
+  for (const auto &c : cases) EXPECT_EQ(TerminalBytes(c.in), c.out) << c.in.toHex().constData();
+
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  QFile terminal;
+  ASSERT_TRUE(terminal.open(open(ptsname(master), O_RDWR | O_NOCTTY), QIODevice::WriteOnly, QFileDevice::AutoCloseHandle));
+  QTextStream onTerminal(&terminal);
+  EXPECT_TRUE(IsTerminal(onTerminal));
+  EXPECT_EQ(TerminalText(onTerminal, "Pump\x1B[2J"), "Pump\\x1B[2J");
+  QTemporaryDir dir;
+  QFile file(dir.filePath("out.txt"));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  QTextStream toFile(&file);
+  EXPECT_FALSE(IsTerminal(toFile));
+  EXPECT_EQ(TerminalText(toFile, "Pump\x1B[2J"), "Pump\x1B[2J");
+  QString text;
+  QTextStream toString(&text);
+  EXPECT_FALSE(IsTerminal(toString));
+  close(master);
 }

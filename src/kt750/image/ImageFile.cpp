@@ -4,7 +4,11 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QTemporaryFile>
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 void SetError(QString *error, const QString &path, const QString &reason) {
@@ -114,4 +118,39 @@ bool CanWriteFile(const QString &path, QString *error) {
   if (info.isFile() && info.isWritable()) return true;
   SetError(error, path, probe.errorString());
   return false;
+}
+
+namespace {
+bool AppendKindAllowed(mode_t mode) { return S_ISREG(mode) || S_ISCHR(mode); }
+}  // namespace
+
+bool AppendFileKindAllowed(const QString &path, QString *error) {
+  struct stat st {};
+  if (stat(QFile::encodeName(path).constData(), &st) != 0 || AppendKindAllowed(st.st_mode)) return true;
+  SetError(error, path, ImageFile::kNotRegularFile);
+  return false;
+}
+
+bool OpenAppendFile(QFile &file, const QString &path, QString *error) {
+  if (!AppendFileKindAllowed(path, error)) return false;
+  // O_NONBLOCK: a FIFO put there since the check must not hold the open.
+  const int fd = open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    SetError(error, path, QString::fromLocal8Bit(std::strerror(errno)));
+    return false;
+  }
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !AppendKindAllowed(st.st_mode)) {
+    close(fd);
+    SetError(error, path, ImageFile::kNotRegularFile);
+    return false;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  file.setFileName(path);
+  if (!file.open(fd, QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+    close(fd);
+    SetError(error, path, file.errorString());
+    return false;
+  }
+  return true;
 }

@@ -1,5 +1,6 @@
 #pragma once
 // The image file (.kt7): the image byte for byte.
+#include <QFile>
 #include <QString>
 
 #include "image/ControllerImage.h"
@@ -33,3 +34,11 @@ bool WriteFileAtomically(const QString &path, const QByteArray &bytes, QString *
 // other than a regular file, and a temporary file can be made beside it (or
 // the file can be overwritten in place). Nothing is left behind.
 bool CanWriteFile(const QString &path, QString *error);
+
+// Opens `path` for appending (a log, a trace), created with mode 0600 when
+// it is new. Anything other than a regular file or a character device (such
+// as /dev/null) is refused without waiting on it: a directory, a FIFO, a
+// socket. `error` is "PATH: reason".
+bool OpenAppendFile(QFile &file, const QString &path, QString *error);
+// Whether OpenAppendFile could take `path` by its kind (nothing is opened).
+bool AppendFileKindAllowed(const QString &path, QString *error);

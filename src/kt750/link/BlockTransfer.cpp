@@ -17,6 +17,8 @@ const TransferOperationInfo kOperations[] = {
 };
 
 constexpr int kSystemSetupCopy = 0x1000;
+// The configuration: everything before the logs.
+constexpr int kConfigurationEnd = 0x1280;
 
 bool ReadingState(TransferStateType s) {
   // The write verification reads back too: what holds for a read request
@@ -89,7 +91,7 @@ void BlockTransfer::Prepare(TransferOperation op, const ControllerImage *image, 
   const TransferOperationInfo &info = OperationInfo(op);
   op_ = op;
   resumable_ = false;
-  checkFirst_ = false;
+  checking_ = false;
   planned_ = false;
   changed_.clear();
   changedBytes_ = 0;
@@ -139,7 +141,10 @@ void BlockTransfer::KeepForResume() {
   // Only the first pass of a read keeps what it received; a write never
   // resumes (the controller's memory would be half old, half new).
   if (TransferState != TransferReadAll && TransferState != TransferReadErrorLog) return;
-  if (checkFirst_) return;  // still checking a resume: the kept point stands
+  if (checking_) {
+    resumable_ = true;  // still checking a resume: the kept point stands
+    return;
+  }
   if (TransferPos <= TransferStart) return;  // nothing received, nothing to keep
   resumable_ = true;
   resumePos_ = TransferPos;
@@ -152,15 +157,55 @@ void BlockTransfer::Resume(bool modemOnline) {
   timeoutMs_ = std::max(timeoutMs_, modemOnline ? kTransferModemTimeoutMs : 0);
   TransferState = resumeState_;
   RetryCount = 0;
-  position_ = resumePos_ - TransferStart;
   fx_.SetCaption(OperationInfo(op_).caption);
+  Log(QString::asprintf(TransferText::kResumeLog, resumePos_));
+  // The configuration may have changed since the read broke (or another
+  // controller with the same first blocks may be on the line): it is always
+  // read afresh and compared with the kept copy. Only blocks past it (the
+  // logs) are taken from the kept read, and only when the configuration is
+  // the same. A range without configuration checks its first block.
+  checkEnd_ = TransferStart < kConfigurationEnd ? std::min(TransferEnd, kConfigurationEnd)
+                                                 : TransferStart + BlockLength(TransferStart, TransferEnd);
+  checking_ = resumePos_ > checkEnd_;
+  position_ = checking_ ? resumePos_ - checkEnd_ : 0;
   fx_.SetProgress(position_, maximum_);
   fx_.SetProgressLabel(QString::asprintf("%i %%", maximum_ > 0 ? position_ * 100 / maximum_ : 0));
-  Log(QString::asprintf(TransferText::kResumeLog, resumePos_));
-  // The first block again: the same controller, or everything anew.
-  checkFirst_ = resumePos_ > TransferStart;
   TransferPos = TransferStart;
   RequestNextRead();
+}
+
+void BlockTransfer::EndCheck() {
+  checking_ = false;
+  const bool same = std::equal(controller_.begin() + TransferStart, controller_.begin() + checkEnd_,
+                               TransferBuffer.begin() + TransferStart);
+  std::copy(controller_.begin() + TransferStart, controller_.begin() + checkEnd_,
+            TransferBuffer.begin() + TransferStart);
+  if (same) {
+    TransferPos = resumePos_;
+    return;
+  }
+  // What was read now stands; everything after it is read again.
+  Log(TransferText::kOtherControllerLog);
+  position_ = TransferPos - TransferStart;
+  fx_.SetProgress(position_, maximum_);
+}
+
+void BlockTransfer::ContinueRead() {
+  RetryCount = 0;
+  if (TransferPos < TransferEnd) {
+    RequestNextRead();
+    return;
+  }
+  if (verifyChecked_) {
+    verifyEnabled_ = false;
+    fx_.SetVerifyBox(false, true);
+    fx_.SetCaption(TransferText::kVerifyData);
+    TransferPos = TransferStart;
+    TransferState = TransferState == TransferReadAll ? TransferReadAllVerify : TransferReadErrorLogVerify;
+    RequestNextRead();
+  } else {
+    CompleteRead();
+  }
 }
 
 void BlockTransfer::PlanChangedBlocks() {
@@ -183,9 +228,10 @@ void BlockTransfer::PlanChangedBlocks() {
   SetMaximum();
   fx_.SetProgress(position_, maximum_);
   if (changed_.empty()) {
-    // The controller holds the image already: nothing to write or to end.
+    // The controller holds the image already: nothing to write, but the
+    // transfer ends as every write does.
     Log(QString(TransferText::kCompleted) + "\n");
-    End(TransferText::kCompleted);
+    SendEndTransfer();
     return;
   }
   fx_.SetCaption(QString::asprintf(TransferText::kWriteChanged, changed, rangeBlocks_));
@@ -309,9 +355,10 @@ void BlockTransfer::HandleReplyFrame(const std::uint8_t *bytes, int n) {
     return;
   }
   fx_.StopTimeout();
-  // A block of no bytes or of more than was asked for would stall the
-  // transfer or run past its range: it is a communication error too.
-  if (n - 1 != length + 4 || address != TransferPos || length == 0 || length > command_[1]) {
+  // A block of other than the length asked for is a communication error
+  // too: fewer bytes would leave part of the block unread (or unverified),
+  // more would run past the range.
+  if (n - 1 != length + 4 || address != TransferPos || length != command_[1]) {
     SendCurrent();
     Log(ReplyLine("Communication error, address=%X %X, Len=%X %X\n", bytes, n));
     return;
@@ -330,35 +377,17 @@ void BlockTransfer::HandleReplyFrame(const std::uint8_t *bytes, int n) {
       break;
     case TransferReadAll:
     case TransferReadErrorLog:
-      if (checkFirst_) {
-        checkFirst_ = false;
-        if (std::equal(data, data + length, TransferBuffer.begin() + TransferPos)) {
-          TransferPos = resumePos_;
-          RetryCount = 0;
-          RequestNextRead();
-          break;
-        }
-        Log(TransferText::kOtherControllerLog);
-        position_ = 0;
+      if (checking_) {
+        // The range read afresh on resume goes beside the kept copy.
+        std::copy(data, data + length, controller_.begin() + TransferPos);
+        Advance(length);
+        if (TransferPos >= checkEnd_) EndCheck();
+        ContinueRead();
+        break;
       }
       std::copy(data, data + length, TransferBuffer.begin() + TransferPos);
       Advance(length);
-      if (TransferPos >= TransferEnd) {
-        if (verifyChecked_) {
-          verifyEnabled_ = false;
-          fx_.SetVerifyBox(false, true);
-          fx_.SetCaption(TransferText::kVerifyData);
-          TransferPos = TransferStart;
-          TransferState = TransferState == TransferReadAll ? TransferReadAllVerify : TransferReadErrorLogVerify;
-          RetryCount = 0;
-          RequestNextRead();
-        } else {
-          CompleteRead();
-        }
-      } else {
-        RetryCount = 0;
-        RequestNextRead();
-      }
+      ContinueRead();
       break;
     case TransferReadAllVerify:
     case TransferReadErrorLogVerify:

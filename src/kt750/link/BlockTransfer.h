@@ -58,7 +58,8 @@ constexpr const char *kCompare = "Reading the controller's blocks...";
 constexpr const char *kWriteChanged = "Writing %i of %i blocks...";
 constexpr const char *kChangedLog = "Changed blocks: %i of %i\n";
 constexpr const char *kResumeLog = "Resuming at address=%X\n";
-constexpr const char *kOtherControllerLog = "Another controller: reading all again\n";
+constexpr const char *kOtherControllerLog =
+    "The controller's configuration differs from the kept read: reading all again\n";
 }  // namespace TransferText
 
 // Reply timeouts in milliseconds.
@@ -108,8 +109,8 @@ class BlockTransfer {
   // the user change the verify box of writes.
   void Start(TransferOperation op, const ControllerImage *image, int accessLevel, bool modemOnline);
   // Writes of the next Start: read the range from the controller first, then
-  // write and verify only the blocks that differ (and nothing, not even the
-  // end of the transfer, when none does).
+  // write and verify only the blocks that differ (none when the controller
+  // holds the image); the transfer ends with EndTransfer either way.
   void SetChangedOnly(bool on) { changedOnly_ = on; }
   bool ChangedOnly() const { return changedOnly_; }
   // After a changed-only comparison: the blocks that differ and all blocks
@@ -118,10 +119,12 @@ class BlockTransfer {
   int RangeBlockCount() const { return rangeBlocks_; }
 
   // A read that failed (no answer to a block, the connection lost) keeps the
-  // blocks it received: CanResume() until the next Start. Resume goes on at
-  // ResumePosition(); it first reads the range's first block again, and when
-  // that differs from the one kept (another controller) it reads everything
-  // again. The result reaches ReadCompleted only once every block is there.
+  // blocks it received: CanResume() until the next Start. Resume first reads
+  // the configuration (0x0000 to 0x1280 of the range; a range without it:
+  // its first block) afresh. When that equals the kept copy, the read goes on
+  // at ResumePosition(); otherwise (memory changed, another controller) the
+  // rest is read again too. The result reaches ReadCompleted only once every
+  // block is there.
   bool CanResume() const { return resumable_; }
   int ResumePosition() const { return resumePos_; }
   void Resume(bool modemOnline);
@@ -171,6 +174,8 @@ class BlockTransfer {
   void SendEndTransfer();
   void Advance(int length);
   void CompleteRead();
+  void ContinueRead();
+  void EndCheck();
   void End(const QString &label);
   void Prepare(TransferOperation op, const ControllerImage *image, int accessLevel, bool modemOnline);
   void PlanChangedBlocks();
@@ -201,5 +206,6 @@ class BlockTransfer {
   bool resumable_ = false;
   int resumePos_ = 0;
   TransferStateType resumeState_ = TransferIdle;
-  bool checkFirst_ = false;
+  bool checking_ = false;  // re-reading the start of the range on resume
+  int checkEnd_ = 0;
 };

@@ -1,8 +1,10 @@
 #include "link/TracingDevice.h"
 
 #include <QDateTime>
+#include <QFileInfo>
 #include <algorithm>
 
+#include "image/ImageFile.h"
 #include "link/Commands.h"
 #include "link/Frame.h"
 
@@ -140,11 +142,11 @@ QString TracingDevice::Stamp(qint64 ns) const {
 
 bool TracingDevice::StartTrace(const QString &path, bool append, QString *error) {
   StopTrace();
-  auto file = std::make_unique<QFile>(path);
-  if (!file->open(QIODevice::WriteOnly | (append ? QIODevice::Append : QIODevice::Truncate) | QIODevice::Text)) {
-    if (error) *error = QString("%1: %2").arg(path, file->errorString());
-    return false;
-  }
+  // A trace holds what passed the line (modem numbers, PINs): created 0600,
+  // and never a FIFO or directory that would block or swallow it.
+  auto file = std::make_unique<QFile>();
+  if (!OpenAppendFile(*file, path, error)) return false;
+  if (!append && QFileInfo(path).isFile()) file->resize(0);
   file_ = std::move(file);
   originNs_ = Now();
   out_.state = in_.state = Direction::Idle;

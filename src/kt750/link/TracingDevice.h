@@ -36,8 +36,9 @@ class TracingDevice : public SerialDevice {
   SerialDevice *Inner() const { return inner_; }
 
   // Starts writing the trace to `path`, replacing an earlier file there or,
-  // with `append`, adding to it; false with the system's reason when the file
-  // cannot be opened.
+  // with `append`, adding to it; a new file is made 0600. False with the
+  // system's reason when the file cannot be opened, and for anything but a
+  // regular file or a character device (a FIFO, a directory).
   bool StartTrace(const QString &path, bool append, QString *error);
   void StopTrace();
   bool Tracing() const { return file_ != nullptr; }

@@ -30,6 +30,10 @@ QString QtSerialDevice::OpenErrorText(const QString &device, const QString &reas
   return text;
 }
 
+QString QtSerialDevice::BusyText(const QString &device) {
+  return QString("%1: another program is using the port; close it (or the other kt750) and try again.").arg(device);
+}
+
 bool QtSerialDevice::Open(QString *error) {
   if (port_.isOpen()) return true;
   port_.setPortName(name_);
@@ -40,9 +44,12 @@ bool QtSerialDevice::Open(QString *error) {
   port_.setFlowControl(flowControl_ ? QSerialPort::HardwareControl : QSerialPort::NoFlowControl);
   if (!port_.open(QIODevice::ReadWrite)) {
     if (error) {
-      const bool permission = port_.error() == QSerialPort::PermissionError &&
-                              !QFileInfo(name_).isWritable() && QFileInfo::exists(name_);
-      *error = OpenErrorText(name_, port_.errorString(), permission, QFileInfo(name_).group());
+      const bool refused = port_.error() == QSerialPort::PermissionError && QFileInfo::exists(name_);
+      const bool permission = refused && !QFileInfo(name_).isWritable();
+      // A device this user may open that is still refused (locked, or
+      // opened exclusively) is held by another program.
+      *error = refused && !permission ? BusyText(name_)
+                                      : OpenErrorText(name_, port_.errorString(), permission, QFileInfo(name_).group());
     }
     port_.clearError();
     return false;

@@ -46,6 +46,9 @@ class QtSerialDevice : public QObject, public SerialDevice {
   // for a missing permission, how to get it.
   static QString OpenErrorText(const QString &device, const QString &reason, bool permission,
                                const QString &group);
+  // The text for a device that another program holds (Qt says "Permission
+  // error while locking the device", which reads like missing rights).
+  static QString BusyText(const QString &device);
 
  private:
   void PollModemLines();

@@ -58,7 +58,7 @@ void HayesModem::Receive(const std::uint8_t *data, int n) {
       case State::Online:
         // "+++" counts as an escape only after a guard time of silence and
         // with the three signs close together; anything else is data.
-        if (b == '+' && ((plus_ == 0 && now_ - lastData_ >= options.guardMs) ||
+        if (b == '+' && !options.deafToEscape && ((plus_ == 0 && now_ - lastData_ >= options.guardMs) ||
                          (plus_ > 0 && plus_ < 3 && now_ - lastData_ < options.guardMs))) {
           ++plus_;
           escapeDue_ = plus_ == 3 ? now_ + options.guardMs : -1;
@@ -177,7 +177,7 @@ void HayesModem::Advance(qint64 nowMs) {
   if (nowMs < now_) return;
   now_ = nowMs;
   unit_.Advance(nowMs);
-  if (Carrier() && unit_.HangUpRequests() != unitHangUps_ && remoteDropDue_ < 0)
+  if (Carrier() && !options.deafToEscape && unit_.HangUpRequests() != unitHangUps_ && remoteDropDue_ < 0)
     remoteDropDue_ = now_ + options.remoteHangUpMs;
   unitHangUps_ = unit_.HangUpRequests();
   PassUnitOutput();

@@ -30,6 +30,9 @@ struct HayesOptions {
   int guardMs = 800;
   int remoteHangUpMs = 4000;   // the main unit drops the line this long after ModemHangUp
   QByteArray connectText = "CONNECT 9600";
+  // A faulty modem that never leaves the data mode on "+++" and keeps the
+  // line when the main unit asks to drop it: it cannot be hung up.
+  bool deafToEscape = false;
 };
 
 class HayesModem {

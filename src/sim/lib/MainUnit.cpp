@@ -117,6 +117,7 @@ QDateTime MainUnit::Clock() const { return QDateTime::currentDateTime().addMSecs
 
 void MainUnit::Execute(const std::uint8_t *p, int n) {
   if (onCommand) onCommand(QByteArray(reinterpret_cast<const char *>(p), n));
+  if (faults.silentAfter >= 0 && ++commands_ > faults.silentAfter) faults.silent = true;
   switch (p[0]) {
     case Command::ReadBlock: {
       if (n != 4) break;
@@ -126,7 +127,9 @@ void MainUnit::Execute(const std::uint8_t *p, int n) {
         break;
       }
       QByteArray r(reinterpret_cast<const char *>(p), 4);
-      r.append(reinterpret_cast<const char *>(Memory.data()) + address, length);
+      const int answered = faults.shortReads > 0 ? std::min(length, faults.shortReads) : length;
+      r[1] = char(answered);
+      r.append(reinterpret_cast<const char *>(Memory.data()) + address, answered);
       Reply(r);
       break;
     }
@@ -138,7 +141,10 @@ void MainUnit::Execute(const std::uint8_t *p, int n) {
         ReplyByte(LinkByte::NAK);
         break;
       }
+      const bool dropOne = faults.unstored >= address && faults.unstored < address + length;
+      const std::uint8_t kept = dropOne ? Memory.data()[faults.unstored] : 0;
       std::copy(p + 4, p + 4 + length, Memory.data() + address);
+      if (dropOne) Memory.data()[faults.unstored] = kept;
       ReplyByte(LinkByte::ACK);
       break;
     }

@@ -17,6 +17,9 @@
 // Fault switches: a share (0..1) of the replies (frames, ACK and NAK) is
 // dropped, corrupted or delayed; writes may be refused; every ACK may be sent
 // twice (a line that repeats acknowledgements); silent answers nothing at all.
+// A faulty unit may answer reads with fewer bytes than asked (shortReads:
+// at most that many, with a fitting length byte), fail to store one byte
+// (unstored: its address) or fall silent after a number of commands.
 struct SimFaults {
   double drop = 0;
   double corrupt = 0;
@@ -25,6 +28,9 @@ struct SimFaults {
   bool nakWrites = false;
   bool silent = false;
   bool doubleAck = false;
+  int shortReads = 0;
+  int unstored = -1;
+  int silentAfter = -1;
   // Acknowledges the second data log deletion command too, before its
   // progress frames (a controller variant the tool must live with).
   bool ackSecondDelete = false;
@@ -115,4 +121,5 @@ class MainUnit {
   std::uint16_t deleteKey_ = 0;
   int resets_ = 0;
   int hangUps_ = 0;
+  int commands_ = 0;
 };

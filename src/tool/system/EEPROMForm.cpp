@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include "image/ControllerImage.h"
+#include "image/ImageFile.h"
 
 namespace {
 constexpr int kLineWidth = 1;  // the grid lines
@@ -282,6 +283,12 @@ void TEEPROMForm::LoadBtnClick() {
   Prompter::FileDialog dialog{EEPROMText::kLoadTitle, path_, EEPROMText::kLoadFilter, "bin", false};
   const QString path = work_.prompter().OpenFileName(dialog);
   if (path.isEmpty()) return;
+  // A FIFO or a device would hold the window in open() or read(): only a
+  // regular file is read.
+  if (QFileInfo::exists(path) && !QFileInfo(path).isFile()) {
+    work_.prompter().FailureBox(QString("%1: %2").arg(QDir::toNativeSeparators(path), ImageFile::kNotRegularFile));
+    return;
+  }
   QFile f(path);
   QByteArray data;
   if (f.open(QIODevice::ReadOnly)) data = f.read(kFileBytes);
