@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "cli/CliCommands.h"
+#include "cli/CliImage.h"
 #include "cli/CliInterrupt.h"
 #include "cli/CliModem.h"
 #include "cli/CliParse.h"
@@ -84,10 +85,16 @@ int CliLog(CliContext &ctx) {
   }
   QString writeError;
   std::function<void()> stopLogging;
+  const bool terminal = output.isEmpty() && IsTerminal(ctx.out);
   LogWriter::Sink sink = [&](const QByteArray &line) {
     if (!writeError.isEmpty()) return;
     if (output.isEmpty()) {
-      ctx.out << QString::fromUtf8(line);
+      // The controller's text reaches a terminal with its control bytes
+      // escaped, a pipe or file as it came.
+      if (terminal && line.endsWith('\n'))
+        ctx.out << PrintableText(QString::fromUtf8(line.chopped(1))) << "\n";
+      else
+        ctx.out << QString::fromUtf8(line);
       ctx.out.flush();
       if (ctx.out.status() != QTextStream::Ok) {
         const QIODevice *d = ctx.out.device();

@@ -460,18 +460,30 @@ TEST(IOTestInTheMainWindow, F10OpensItAndSystemSetupClosesIt) {
   ScriptedPrompter prompter;
   TMainForm main(&prompter);
   main.NewImage();
-  auto *form = main.findChild<TIOTestForm *>("IOTestForm");
-  ASSERT_NE(form, nullptr);
-  form->closeWait = [](int) {};
+  // Built at its first opening, not at start-up; the items that close it
+  // build nothing.
+  main.Action("SetupBtn")->trigger();
+  if (auto *system = main.findChild<QWidget *>("SystemForm")) system->close();
+  EXPECT_EQ(main.findChild<TIOTestForm *>(), nullptr);
+  // Pump names changed before then reach its labels.
+  QStringList names = main.Work().PumpNames();
+  ASSERT_EQ(names.size(), 5);
+  names[2] = "Skyl 3";
+  main.Work().SetPumpNames(names);
   main.Link()->UseSimulator(true);
   QAction *item = main.Action("IOTestBtn");
   ASSERT_NE(item, nullptr);
   EXPECT_TRUE(item->isEnabled());
+  auto *form = qobject_cast<TIOTestForm *>(main.Window("IOTestForm"));
+  ASSERT_NE(form, nullptr);
+  form->closeWait = [](int) {};
   EXPECT_TRUE(main.FormKeyDown(Qt::Key_F10, Qt::NoModifier));
+  EXPECT_EQ(main.findChild<TIOTestForm *>(), form);
   EXPECT_TRUE(form->isVisible());
   EXPECT_TRUE(form->UpdateTimer->isActive());
-  // Pump names of the image.
+  // Pump names of the image, and the one changed before it was built.
   EXPECT_EQ(form->findChild<QLabel *>("PumpName2")->text(), "Blege");
+  EXPECT_EQ(form->findChild<QLabel *>("PumpName3")->text(), "Skyl 3");
   main.Action("SetupBtn")->trigger();
   EXPECT_FALSE(form->isVisible());
   EXPECT_FALSE(form->UpdateTimer->isActive());

@@ -517,15 +517,21 @@ TEST(LogMenuItems, DataLogErrorLogAndExportFromTheMainWindow) {
   TMainForm main(&prompter);
   main.NewImage();
   main.show();
-  auto *dataLog = main.findChild<TDataLogForm *>("DataLogForm");
-  auto *errorLog = main.findChild<TErrorLogForm *>("ErrorLogForm");
-  ASSERT_TRUE(dataLog && errorLog);
+  // Both views are built when they are first opened, not at start-up; the
+  // system setup editor closing them (below) builds neither.
+  EXPECT_EQ(main.findChild<TDataLogForm *>(), nullptr);
+  EXPECT_EQ(main.findChild<TErrorLogForm *>(), nullptr);
   for (const char *item : {"DataLogBtn", "ErrorLogBtn", "ExportBtn"})
     EXPECT_TRUE(main.Action(item) && main.Action(item)->isEnabled()) << item;
   QTest::keyClick(&main, Qt::Key_F4);
+  auto *dataLog = main.findChild<TDataLogForm *>("DataLogForm");
+  ASSERT_NE(dataLog, nullptr);
   EXPECT_TRUE(dataLog->isVisible());
   EXPECT_EQ(dataLog->windowTitle(), "Nordvask - Information");
+  EXPECT_EQ(main.findChild<TErrorLogForm *>(), nullptr);
   main.Action("ErrorLogBtn")->trigger();
+  auto *errorLog = main.findChild<TErrorLogForm *>("ErrorLogForm");
+  ASSERT_NE(errorLog, nullptr);
   EXPECT_TRUE(errorLog->isVisible());
   EXPECT_EQ(errorLog->windowTitle(), "Nordvask - Error log");
   main.Action("DataLogBtn")->trigger();  // closes the error log view
@@ -570,9 +576,9 @@ TEST(LogMenuItems, UpdateReadsTheErrorLogFromTheSimulator) {
   main.Link()->UseSimulator(true);
   main.Link()->ReadWriteForm().LogFilePath = QDir::temp().filePath("kt750-errorlog-update-test.log");
   MainUnit &unit = main.Link()->Simulator();
+  main.Action("ErrorLogBtn")->trigger();
   auto *view = main.findChild<TErrorLogForm *>("ErrorLogForm");
   ASSERT_NE(view, nullptr);
-  main.Action("ErrorLogBtn")->trigger();
   EXPECT_EQ(view->Memo->toPlainText(), "Total number of errors:  0.");
   // The transfer dialog runs modally; close it once the read completed.
   TReadWriteForm &dialog = main.Link()->ReadWriteForm();

@@ -123,7 +123,7 @@ TEST(MainWindowLayout, DataLogViewWithItsChart) {
   ScriptedPrompter prompter;
   TMainForm form(&prompter);
   ReadFromSimulator(form);
-  auto *view = form.findChild<TDataLogForm *>("DataLogForm");
+  auto *view = qobject_cast<TDataLogForm *>(form.Window("DataLogForm"));
   ASSERT_NE(view, nullptr);
   view->show();
   view->MachineNoComboBox->setCurrentIndex(3);  // a machine: both groups shown
@@ -149,7 +149,7 @@ TEST(MainWindowLayout, ErrorLogView) {
   ScriptedPrompter prompter;
   TMainForm form(&prompter);
   ReadFromSimulator(form);
-  auto *view = form.findChild<TErrorLogForm *>("ErrorLogForm");
+  auto *view = qobject_cast<TErrorLogForm *>(form.Window("ErrorLogForm"));
   ASSERT_NE(view, nullptr);
   {
     SCOPED_TRACE("error log");

@@ -222,6 +222,8 @@ TEST_F(SystemFormTest, RenamedPumpReachesEveryStepPumpBoxKeepingItsSelection) {
   }
   r.SealProgram(1);
   main.ImageReplaced(QString());
+  // The I/O test window, built at its first opening, follows from then on.
+  ASSERT_NE(main.Window("IOTestForm"), nullptr);
   Type("PumpName3", "Klor 3");
   form().FormDeactivate();  // leaving the window
   EXPECT_EQ(main.Work().PumpName(3), "Klor 3");

@@ -10,27 +10,28 @@
 #include "tool/logs/DataLogForm.h"
 #include "tool/logs/ErrorLogForm.h"
 
-LogWindows SetUpLogWindows(TMainForm *main) {
+void SetUpLogWindows(TMainForm *main) {
   Workspace &work = main->Work();
-  LogWindows w;
-  w.dataLog = new TDataLogForm(work, main);
-  w.errorLog = new TErrorLogForm(work, main);
-  w.errorLog->ReadErrorLog = [main] {
-    if (main->Link()) main->Link()->ReadWriteForm().ReadErrorLog();
-  };
-  TDataLogForm *dataLog = w.dataLog;
-  TErrorLogForm *errorLog = w.errorLog;
+  main->AddLazyWindow("DataLogForm", [main, &work] { return new TDataLogForm(work, main); });
+  main->AddLazyWindow("ErrorLogForm", [main, &work] {
+    auto *errorLog = new TErrorLogForm(work, main);
+    errorLog->ReadErrorLog = [main] {
+      if (main->Link()) main->Link()->ReadWriteForm().ReadErrorLog();
+    };
+    return errorLog;
+  });
   if (QAction *a = main->Action("DataLogBtn")) {
     a->setEnabled(true);
-    QObject::connect(a, &QAction::triggered, main, [&work, dataLog, errorLog] {
-      errorLog->close();
+    QObject::connect(a, &QAction::triggered, main, [main, &work] {
+      if (QWidget *errorLog = main->BuiltWindow("ErrorLogForm")) errorLog->close();
       work.StoreEditors();
-      dataLog->ShowView();
+      static_cast<TDataLogForm *>(main->Window("DataLogForm"))->ShowView();
     });
   }
   if (QAction *a = main->Action("ErrorLogBtn")) {
     a->setEnabled(true);
-    QObject::connect(a, &QAction::triggered, main, [errorLog] { errorLog->ShowView(); });
+    QObject::connect(a, &QAction::triggered, main,
+                     [main] { static_cast<TErrorLogForm *>(main->Window("ErrorLogForm"))->ShowView(); });
   }
   if (QAction *a = main->Action("ExportBtn")) {
     a->setEnabled(true);
@@ -40,9 +41,8 @@ LogWindows SetUpLogWindows(TMainForm *main) {
   // windows (the views follow a replaced image when opened again).
   for (const char *item : {"SetupBtn", "ReadAllDataBtn", "WriteConfigurationBtn", "WriteMachineDataBtn"})
     if (QAction *a = main->Action(item))
-      QObject::connect(a, &QAction::triggered, main, [dataLog, errorLog] {
-        if (dataLog->isVisible()) dataLog->close();
-        if (errorLog->isVisible()) errorLog->close();
+      QObject::connect(a, &QAction::triggered, main, [main] {
+        for (const char *view : {"DataLogForm", "ErrorLogForm"})
+          if (QWidget *w = main->BuiltWindow(view); w && w->isVisible()) w->close();
       });
-  return w;
 }

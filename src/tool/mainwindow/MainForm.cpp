@@ -104,6 +104,23 @@ TMainForm::~TMainForm() {
   programUserName_ = nullptr;
 }
 
+void TMainForm::AddLazyWindow(const QString &objectName, std::function<QWidget *()> build) {
+  windowBuilders_.insert(objectName, std::move(build));
+}
+
+QWidget *TMainForm::BuiltWindow(const QString &objectName) const {
+  if (windowBuilders_.contains(objectName)) return lazyWindows_.value(objectName).data();
+  return findChild<QWidget *>(objectName);
+}
+
+QWidget *TMainForm::Window(const QString &objectName) {
+  const auto builder = windowBuilders_.constFind(objectName);
+  if (builder == windowBuilders_.constEnd()) return findChild<QWidget *>(objectName);
+  QPointer<QWidget> &window = lazyWindows_[objectName];
+  if (!window) window = (*builder)();
+  return window.data();
+}
+
 QAction *TMainForm::AddItem(QMenu *menu, const QString &name, const QString &caption,
                             const QKeySequence &shortcut, bool enabled) {
   auto *a = new QAction(caption, this);

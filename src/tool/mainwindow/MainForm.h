@@ -3,6 +3,8 @@
 // and the settings; every other window is reached from here.
 #include <QHash>
 #include <QMainWindow>
+#include <QPointer>
+#include <functional>
 #include <QSize>
 #include <memory>
 
@@ -61,6 +63,16 @@ class TMainForm : public QMainWindow {
   // (RunFromKey). True when the key is one of them.
   bool FormKeyDown(int key, Qt::KeyboardModifiers modifiers);
 
+  // Tool windows built when they are first opened, not at start-up (start-up
+  // time and memory): each reads the workspace's state (image, pump names,
+  // access level) when it is built and follows its signals from then on.
+  // AddLazyWindow says how the window of that objectName is built; Window
+  // returns it, building it first when needed (and finds a window built at
+  // start-up by its name); BuiltWindow returns it only when it exists.
+  void AddLazyWindow(const QString &objectName, std::function<QWidget *()> build);
+  QWidget *Window(const QString &objectName);
+  QWidget *BuiltWindow(const QString &objectName) const;
+
   // The serial link: port, transfer dialog and their menu items.
   ToolLink *Link() const { return link_; }
 
@@ -91,6 +103,8 @@ class TMainForm : public QMainWindow {
   Prompter *prompter_;
   std::unique_ptr<Workspace> work_;
   QHash<QString, QAction *> actions_;
+  QHash<QString, std::function<QWidget *()>> windowBuilders_;
+  QHash<QString, QPointer<QWidget>> lazyWindows_;
   QActionGroup *comGroup_ = nullptr;
   bool activated_ = false;
   bool closeQueried_ = false;
