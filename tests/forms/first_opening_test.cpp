@@ -112,9 +112,10 @@ TEST(ToolWindowLayout, FirstOpeningsAreCentredOverTheMainWindowAndOnTheScreen) {
                               area.bottom() + 1 - form.frameGeometry().height());
         ASSERT_TRUE(area.contains(form.frameGeometry()));
 
-        auto *window = form.findChild<QWidget *>(t.name);
-        ASSERT_NE(window, nullptr);
-        ASSERT_FALSE(window->isVisible());
+        // Some windows are only built when first opened.
+        if (auto *built = form.findChild<QWidget *>(t.name)) {
+          ASSERT_FALSE(built->isVisible());
+        }
         if (t.open) {
           t.open(form);
         } else {
@@ -124,6 +125,8 @@ TEST(ToolWindowLayout, FirstOpeningsAreCentredOverTheMainWindowAndOnTheScreen) {
         }
         // Charts and tables settle over a few rounds of posted events.
         for (int i = 0; i < 5; ++i) QApplication::processEvents();
+        auto *window = form.findChild<QWidget *>(t.name);
+        ASSERT_NE(window, nullptr);
         ASSERT_TRUE(window->isVisible());
         ExpectPlaced(window->frameGeometry(), form.frameGeometry(), area);
         EXPECT_EQ(ClippedCaptions(window).join("\n").toStdString(), "");
