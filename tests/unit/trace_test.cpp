@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <sys/stat.h>
 
 #include "LinkFakes.h"
 #include "link/Commands.h"
@@ -104,6 +105,31 @@ TEST(Trace, EveryByteBothWaysWithStampsAndSummaries) {
                 .toStdString());
   EXPECT_TRUE(lines.join("\n").contains("# open /dev/ttyUSB0")) << lines.join("\n").toStdString();
   EXPECT_TRUE(lines.join("\n").contains("# close"));
+}
+
+// A trace holds modem numbers and PINs: a new file is made 0600. A FIFO or
+// a directory is refused at once (open() on a FIFO would wait for ever);
+// /dev/null is taken.
+TEST(Trace, PrivateFilesOnlyAndNoFifo) {
+  QTemporaryDir dir;
+  FakeDevice fake;
+  TracingDevice trace(&fake);
+  QString error;
+  const QString path = dir.filePath("trace.txt");
+  ASSERT_TRUE(trace.StartTrace(path, false, &error)) << error.toStdString();
+  EXPECT_EQ(trace.TraceFile(), path);
+  trace.StopTrace();
+  struct stat st {};
+  ASSERT_EQ(stat(QFile::encodeName(path).constData(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  const QString fifo = dir.filePath("fifo");
+  ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  for (const QString &refused : {fifo, dir.path()}) {
+    EXPECT_FALSE(trace.StartTrace(refused, true, &error));
+    EXPECT_EQ(error, refused + ": Not a regular file");
+  }
+  EXPECT_TRUE(trace.StartTrace("/dev/null", false, &error)) << error.toStdString();
+  trace.StopTrace();
 }
 
 TEST(Trace, UnwritableFileIsRefusedAndTheLinkGoesOn) {

@@ -146,7 +146,6 @@ bool OpenAppendFile(QFile &file, const QString &path, QString *error) {
     return false;
   }
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  file.setFileName(path);
   if (!file.open(fd, QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
     close(fd);
     SetError(error, path, file.errorString());

@@ -38,7 +38,8 @@ bool CanWriteFile(const QString &path, QString *error);
 // Opens `path` for appending (a log, a trace), created with mode 0600 when
 // it is new. Anything other than a regular file or a character device (such
 // as /dev/null) is refused without waiting on it: a directory, a FIFO, a
-// socket. `error` is "PATH: reason".
+// socket. `error` is "PATH: reason". The file is opened by its descriptor:
+// its fileName() stays empty.
 bool OpenAppendFile(QFile &file, const QString &path, QString *error);
 // Whether OpenAppendFile could take `path` by its kind (nothing is opened).
 bool AppendFileKindAllowed(const QString &path, QString *error);

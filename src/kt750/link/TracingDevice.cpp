@@ -147,6 +147,7 @@ bool TracingDevice::StartTrace(const QString &path, bool append, QString *error)
   auto file = std::make_unique<QFile>();
   if (!OpenAppendFile(*file, path, error)) return false;
   if (!append && QFileInfo(path).isFile()) file->resize(0);
+  tracePath_ = path;
   file_ = std::move(file);
   originNs_ = Now();
   out_.state = in_.state = Direction::Idle;

@@ -42,7 +42,7 @@ class TracingDevice : public SerialDevice {
   bool StartTrace(const QString &path, bool append, QString *error);
   void StopTrace();
   bool Tracing() const { return file_ != nullptr; }
-  QString TraceFile() const { return file_ ? file_->fileName() : QString(); }
+  QString TraceFile() const { return file_ ? tracePath_ : QString(); }
   // The clock of the time stamps, in nanoseconds (a steady clock by default).
   std::function<qint64()> clockNs;
 
@@ -93,6 +93,7 @@ class TracingDevice : public SerialDevice {
 
   SerialDevice *inner_ = nullptr;
   std::unique_ptr<QFile> file_;
+  QString tracePath_;
   QElapsedTimer clock_;
   qint64 originNs_ = 0;
   Direction out_{'>', true};
