@@ -40,6 +40,10 @@
 #include "tool/mainwindow/ReportWindows.h"
 #include "tool/report/ServiceReportForm.h"
 #include <QTimer>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include "archive/PlantArchive.h"
+#include "tool/archive/PlantHistoryForm.h"
 
 TEST(MainWindowLayout, EveryPageShowsItsCaptionsUnclipped) {
   ScriptedPrompter prompter;
@@ -305,5 +309,57 @@ TEST(ToolWindowLayout, ServiceReportDialog) {
     EXPECT_NEAR(placed.center().x(), main.center().x(), 2);  // the frame is added after the placing
     EXPECT_TRUE(QRect(QPoint(0, 0), screen).contains(placed)) << placed.x() << "," << placed.y();
     EXPECT_TRUE(prompter.saveDialogs.empty());
+  }
+}
+
+TEST(ToolWindowLayout, PlantHistoryWindow) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("archive.sqlite");
+  {
+    // Three plants, the widest texts a snapshot row holds.
+    PlantArchive archive;
+    ASSERT_TRUE(archive.Open(path, nullptr));
+    ControllerImage image;
+    MainUnit::FillDefaultMemory(image, QDate(2026, 12, 13));
+    const char *actions[] = {ArchiveAction::kRead, ArchiveAction::kBeforeWrite, ArchiveAction::kWriteChanged,
+                             ArchiveAction::kCompare, ArchiveAction::kWriteMachines, ArchiveAction::kSystemReset};
+    for (const char *serial : {"K750417", "K750420", "WWWWWWW"}) {
+      image.SetText(Region::kSerialNumber, Region::kSerialNumberWidth, serial, 7);
+      for (int i = 0; i < 14; ++i) {
+        ArchiveEvent e;
+        e.when = QDateTime(QDate(2026, 1 + i % 12, 10 + i), QTime(8 + i, 4, 5));
+        e.action = actions[i % 6];
+        e.user = i % 2 ? "Service" : "Jensen Wwwwwww";
+        e.connection = i % 3 ? "COM1" : "modem +4512345678";
+        image.SetByte(Region::kReserved1280, std::uint8_t(i));
+        ASSERT_TRUE(archive.Store(image, e, nullptr));
+      }
+    }
+  }
+  for (const QSize screen : {QSize(1366, 768), QSize(1280, 1024)}) {
+    SCOPED_TRACE(screen.width());
+    ScriptedPrompter prompter;
+    TMainForm form(&prompter);
+    form.FirstActivation(screen);
+    ReadFromSimulator(form);
+    form.Work().ArchiveFile = path;
+    form.show();
+    QApplication::processEvents();
+    form.findChild<QAction *>("PlantHistoryBtn")->trigger();
+    auto *history = form.findChild<TPlantHistoryForm *>("PlantHistoryForm");
+    ASSERT_NE(history, nullptr);
+    ASSERT_EQ(history->PlantTable->rowCount(), 3);
+    ASSERT_EQ(history->SnapshotTable->rowCount(), 14);
+    history->SelectSnapshots({0, 3});
+    QApplication::processEvents();
+    const QRect placed = history->frameGeometry();
+    const QRect main = form.frameGeometry();
+    EXPECT_EQ(history->pos().y(), main.top() + 45);
+    EXPECT_NEAR(placed.center().x(), main.center().x(), 2);
+    EXPECT_TRUE(QRect(QPoint(0, 0), screen).contains(placed))
+        << placed.x() << "," << placed.y() << " " << placed.width() << "x" << placed.height();
+    CheckToolWindow(history, QString("plant-history-%1.png").arg(screen.width()));
+    EXPECT_TRUE(prompter.shown.empty());
+    history->close();
   }
 }

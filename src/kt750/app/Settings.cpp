@@ -28,6 +28,8 @@ AppSettings ReadSettings(const QString &path) {
   s.lastFile = ini.value(Key("LastFile")).toString();
   s.lastModem = ini.value(Key("LastModem")).toString();
   s.lastDataLogExport = ini.value(Key("LastDataLogExport")).toString();
+  s.archiveFile = ini.value(Key("ArchiveFile")).toString();
+  s.archiveBackup = ini.value(Key("ArchiveBackup"), true).toBool();
   return s;
 }
 
@@ -40,6 +42,8 @@ bool WriteSettings(const QString &path, const AppSettings &s, const QString &pro
   ini.setValue(Key("LastFile"), s.lastFile);
   ini.setValue(Key("LastModem"), s.lastModem);
   ini.setValue(Key("LastDataLogExport"), s.lastDataLogExport);
+  ini.setValue(Key("ArchiveFile"), s.archiveFile);
+  ini.setValue(Key("ArchiveBackup"), s.archiveBackup);
   ini.sync();
   return ini.status() == QSettings::NoError;
 }

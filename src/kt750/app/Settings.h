@@ -10,6 +10,10 @@ struct AppSettings {
   QString lastFile;
   QString lastModem;
   QString lastDataLogExport;
+  // The plant archive: another file than the user's (empty: the user's),
+  // and whether a write first keeps the controller's configuration.
+  QString archiveFile;
+  bool archiveBackup = true;
 };
 
 // The settings file in the current working directory.

@@ -7,11 +7,125 @@
 #include <QWidget>
 
 #include "check/ImageCheck.h"
+#include "compare/ImageCompare.h"
+
+namespace {
+QByteArray Bytes(const ControllerImage &image) {
+  return QByteArray(reinterpret_cast<const char *>(image.data()), ControllerImage::kSize);
+}
+
+// "change of Machine 3, Wool, step 2": the first field that differs, by its
+// region and, for a program, its program and step.
+QString ChangeText(const QByteArray &before, const ControllerImage &after) {
+  ControllerImage old;
+  std::copy(before.begin(), before.end(), old.data());
+  const std::vector<ImageDifference> d = CompareImages(old, after);
+  if (d.empty()) return "change";
+  QStringList parts = d.front().name.split(", ");
+  if (!parts.isEmpty() && parts[0].startsWith("program ")) {
+    parts[0] = parts[0].mid(8);
+    if (parts.size() > 2 && parts[1].startsWith("step ")) parts = parts.mid(0, 2);
+    return QString("change of %1, %2").arg(d.front().region, parts.join(", "));
+  }
+  return QString("change of %1").arg(d.front().field.isEmpty() ? d.front().region : d.front().field);
+}
+
+// One undo step: the image (and the title's name) before and after.
+class ImageStep : public QUndoCommand {
+ public:
+  ImageStep(Workspace &work, const QString &text, const QByteArray &before, const QString &beforeName,
+            const QByteArray &after, const QString &afterName)
+      : QUndoCommand(text),
+        work_(work),
+        before_(before),
+        after_(after),
+        beforeName_(beforeName),
+        afterName_(afterName) {}
+  void undo() override { work_.RestoreState(before_, beforeName_); }
+  void SetAfter(const QByteArray &after) { after_ = after; }
+  void redo() override {
+    // Pushed after the change was made: the first redo has nothing to do.
+    if (first_) {
+      first_ = false;
+      return;
+    }
+    work_.RestoreState(after_, afterName_);
+  }
+
+ private:
+  Workspace &work_;
+  QByteArray before_, after_;  // shared with the neighbouring steps' states
+  QString beforeName_, afterName_;
+  bool first_ = true;
+};
+}  // namespace
 
 Workspace::Workspace(Prompter &prompter, QObject *parent)
-    : QObject(parent), prompter_(prompter), pumpNames_(5) {}
+    : QObject(parent), prompter_(prompter), pumpNames_(5) {
+  undo_.setUndoLimit(kUndoLimit);
+  recorded_ = saved_ = Bytes(Image);
+}
+
+void Workspace::ImageChanged(const QString &what) {
+  if (restoring_) return;
+  const QByteArray now = Bytes(Image);
+  if (now == recorded_) return;
+  // A store of unchanged editors may still reseal a block: that is no
+  // change of the user's and becomes part of the recorded state.
+  if (what.isEmpty() && !editsPending_) {
+    // The newest step ends in this state, so that its redo brings it back.
+    if (undo_.index() == undo_.count() && undo_.index() > 0)
+      static_cast<ImageStep *>(const_cast<QUndoCommand *>(undo_.command(undo_.index() - 1)))->SetAfter(now);
+    if (recorded_ == saved_) saved_ = now;  // resealed, not changed
+    recorded_ = now;
+    return;
+  }
+  SetEditsPending(false);
+  const QString text = what.isEmpty() ? ChangeText(recorded_, Image) : what;
+  undo_.push(new ImageStep(*this, text, recorded_, titleName_, now, titleName_));
+  recorded_ = now;
+}
+
+void Workspace::Undo() {
+  if (editsPending_) StoreEditors();
+  ImageChanged();
+  undo_.undo();
+}
+
+void Workspace::Redo() {
+  if (editsPending_) StoreEditors();
+  ImageChanged();
+  // An edit stored just now is the newest step: nothing is left to redo.
+  undo_.redo();
+}
+
+void Workspace::MarkSaved(const QString &fileName) {
+  ImageChanged();
+  saved_ = Bytes(Image);
+  titleName_ = fileName;
+  SetModified(false);
+}
+
+void Workspace::RestoreState(const QByteArray &image, const QString &titleName) {
+  if (image.size() != ControllerImage::kSize) return;
+  std::copy(image.begin(), image.end(), Image.data());
+  recorded_ = image;
+  titleName_ = titleName;
+  SetEditsPending(false);
+  restoring_ = true;
+  SetModified(image != saved_);
+  emit ImageReplaced(titleName);
+  restoring_ = false;
+}
+
+void Workspace::SetEditsPending(bool pending) {
+  if (editsPending_ == pending) return;
+  editsPending_ = pending;
+  emit UndoStateChanged();
+}
 
 void Workspace::MarkModified() {
+  if (!Storing) SetEditsPending(true);
   if (Storing || Modified) return;
   SetModified(true);
 }
@@ -39,24 +153,34 @@ void Workspace::StoreEditors() {
   Storing = true;
   for (WorkspaceEditor *e : editors_) e->Store();
   Storing = was;
+  ImageChanged();
 }
 
-void Workspace::ReplaceImage(const ControllerImage &image, const QString &fileName) {
+void Workspace::ReplaceImage(const ControllerImage &image, const QString &fileName, const QString &what) {
   Image = image;
-  NotifyImageReplaced(fileName);
+  NotifyImageReplaced(fileName, what);
 }
 
-void Workspace::NotifyImageReplaced(const QString &fileName) {
+void Workspace::NotifyImageReplaced(const QString &fileName, const QString &what) {
+  // The step goes from the image last recorded to the new one.
+  const QByteArray now = Bytes(Image);
+  // The first image of a run replaces nothing the user has seen.
+  if (started_ && (now != recorded_ || fileName != titleName_))
+    undo_.push(new ImageStep(*this, what, recorded_, titleName_, now, fileName));
+  recorded_ = saved_ = now;
+  started_ = true;
+  titleName_ = fileName;
+  SetEditsPending(false);
   SetModified(false);
   emit ImageReplaced(fileName);
 }
 
-bool Workspace::NewImage() {
+bool Workspace::NewImage(const QString &what) {
   if (Modified && prompter_.WarningBox("The program contains unsaved data!")) return false;
   SelectedMachine = 0;
   SelectedProgram = 0;
   ResetImage(Image);
-  NotifyImageReplaced(QString());
+  NotifyImageReplaced(QString(), what);
   return true;
 }
 

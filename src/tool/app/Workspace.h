@@ -4,9 +4,11 @@
 // pump names. The main window owns the one workspace and hands it to each
 // window it creates. Windows follow each other through its signals and never
 // hold another window: the arrows point tool window -> workspace -> core.
+#include <QByteArray>
 #include <QObject>
 #include <QPoint>
 #include <QRect>
+#include <QUndoStack>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -42,6 +44,8 @@ class Workspace : public QObject {
   Q_OBJECT
  public:
   Workspace(Prompter &prompter, QObject *parent = nullptr);
+  // The stack's steps go quietly: the menu items that followed it are gone.
+  ~Workspace() override { undo_.blockSignals(true); }
 
   // The controller image and the editing state.
   ControllerImage Image;
@@ -56,6 +60,9 @@ class Workspace : public QObject {
   QString LastDataLogExport;
   // The serial device name chosen in the "Data connection" menu.
   QString ComPort = "COM1";
+  // The plant archive file (empty: the user's) and the backup before writes.
+  QString ArchiveFile;
+  bool ArchiveBackup = true;
 
   Prompter &prompter() const { return prompter_; }
 
@@ -89,13 +96,41 @@ class Workspace : public QObject {
   void StoreEditors();
 
   // Replaces the image as a whole (new image, loaded file, completed read)
-  // and tells every window: clears Modified, emits ImageReplaced.
-  void ReplaceImage(const ControllerImage &image, const QString &fileName);
+  // and tells every window: clears Modified, emits ImageReplaced. `what`
+  // names the undo step ("Load", "Read").
+  void ReplaceImage(const ControllerImage &image, const QString &fileName, const QString &what = "Load");
   // The same after the image was already replaced in place.
-  void NotifyImageReplaced(const QString &fileName);
+  void NotifyImageReplaced(const QString &fileName, const QString &what = "Load");
+
+  // Undo and redo: every stored change of the image is one step of a
+  // bounded stack of image states. A window that changed the image outside
+  // the editors' store (Clear, Copy, a calibration Save) records it here;
+  // `what` names the step ("Clear"); empty names it after the first field
+  // that differs ("change of Machine 3, Wool, step 2"). Nothing when the
+  // image is as last recorded.
+  void ImageChanged(const QString &what = QString());
+  QUndoStack &UndoStack() { return undo_; }
+  // Stores the editors' pending edits (a step of their own), then undoes or
+  // redoes one step: every window shows the image again, Modified says
+  // whether it differs from the image last saved, loaded or read.
+  void Undo();
+  void Redo();
+  // The image was saved to `fileName`: Modified is clear, and an undo back
+  // to this image is unmodified again.
+  void MarkSaved(const QString &fileName);
+  // The name the title shows for the image ("" for a new image or a read).
+  QString TitleName() const { return titleName_; }
+  // True while an undo or redo replaces the image: the editors keep their
+  // selected machine and program.
+  bool Restoring() const { return restoring_; }
+  // A user change of the editors not yet recorded as an undo step.
+  bool EditsPending() const { return editsPending_; }
+  // The undo step of an image state (used by the stack's commands).
+  void RestoreState(const QByteArray &image, const QString &titleName);
+  static constexpr int kUndoLimit = 200;
   // Replaces the image with a new one; false (nothing changed) when the user
   // keeps unsaved data at "The program contains unsaved data!".
-  bool NewImage();
+  bool NewImage(const QString &what = "New");
 
   // The access level of the login and the user name it was granted to.
   int AccessLevel() const { return accessLevel_; }
@@ -123,6 +158,8 @@ class Workspace : public QObject {
   // a read from the controller. Modified is already clear.
   void ImageReplaced(const QString &fileName);
   void ModifiedChanged(bool modified);
+  // What Undo and Redo would do changed (a step, or edits pending).
+  void UndoStateChanged();
   // The pump names changed (PumpNames() holds the new ones).
   void UpdatePumpNames();
   void AccessLevelChanged(int level);
@@ -148,6 +185,14 @@ class Workspace : public QObject {
   QString userName_;
   bool loggedIn_ = false;
   QStringList pumpNames_;
+  QUndoStack undo_;
+  QByteArray recorded_;  // the image as the last undo step left it
+  QByteArray saved_;     // the image last saved, loaded or read
+  QString titleName_;
+  bool restoring_ = false;
+  bool editsPending_ = false;  // a user change since the last recorded step
+  bool started_ = false;       // the first image of the run was shown
+  void SetEditsPending(bool pending);
 };
 
 // Where a tool window whose frame has the size `frame` goes: centred

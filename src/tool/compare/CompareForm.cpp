@@ -96,10 +96,18 @@ TCompareForm::TCompareForm(Workspace &work, QWidget *parent) : QWidget(parent, Q
 }
 
 void TCompareForm::ShowDifferences(const std::vector<ImageDifference> &differences, const QString &otherName) {
+  ShowDifferences(differences, QString(), otherName);
+}
+
+void TCompareForm::ShowDifferences(const std::vector<ImageDifference> &differences, const QString &mineName,
+                                   const QString &otherName) {
   differences_ = differences;
   // A new comparison starts unfiltered: an old filter would hide its rows.
   FilterEdit->clear();
-  CompareLabel->setText(QString("This image compared with %1").arg(otherName));
+  const bool image = mineName.isEmpty();
+  CompareLabel->setText(QString("%1 compared with %2").arg(image ? QString("This image") : mineName, otherName));
+  model_->setHorizontalHeaderLabels(
+      {"Region", "Field", image ? "This image" : "Before", image ? "Other" : "After"});
   model_->removeRows(0, model_->rowCount());
   for (int i = 0; i < int(differences.size()); ++i) {
     const ImageDifference &d = differences[i];

@@ -26,6 +26,11 @@ class TCompareForm : public QWidget {
   // (a file name, or the controller) and shows the window over the main
   // window.
   void ShowDifferences(const std::vector<ImageDifference> &differences, const QString &otherName);
+  // Two images neither of which is the image on screen (two archived
+  // snapshots, the older first): "mineName compared with otherName", the
+  // value columns headed "Before" and "After".
+  void ShowDifferences(const std::vector<ImageDifference> &differences, const QString &mineName,
+                       const QString &otherName);
   // The rows shown, in the order shown, as lines ("Machine 3, program Wool,
   // step 2, Low [ml]: 10 → 12"); only the selected rows when some are.
   QString CopyText() const;

@@ -667,7 +667,10 @@ void TIOTestForm::CalibationSaveClick() {
   work_.StoreEditors();
   const ControllerImage before = work_.Image;
   if (calibration_.Save() != PumpCalibration::SaveResult::Saved) return;
-  if (work_.Image != before) work_.MarkModified();
+  if (work_.Image != before) {
+    work_.MarkModified();
+    work_.ImageChanged("calibration Save");
+  }
   emit work_.SystemSetupChanged();
 }
 

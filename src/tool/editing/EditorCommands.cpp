@@ -49,12 +49,14 @@ void TProgramEditor::ClearProgramBtnClick() {
   if (work_.prompter().Ask(Prompter::Icon::Warning, ClearText::kProgram, Prompter::Yes | Prompter::Abort) ==
       Prompter::Abort)
     return;
+  work_.ImageChanged();
   MachineRecord(work_.Image, m).ClearProgram(p);
   {
     StoringScope storing(work_.Storing);
     ShowProgramData();
   }
   OnDataChange();
+  work_.ImageChanged("Clear");  // the change stamp with it
 }
 
 void TProgramEditor::ClearMachineProgramsBtnClick() {
@@ -66,9 +68,11 @@ void TProgramEditor::ClearMachineProgramsBtnClick() {
   if (work_.prompter().Ask(Prompter::Icon::Warning, ClearText::kMachinePrograms,
                            Prompter::Yes | Prompter::Abort) == Prompter::Abort)
     return;
+  work_.ImageChanged();
   ClearMachineData(work_.Image, m);
   ShowBoth();
   OnDataChange();
+  work_.ImageChanged("Clear");
 }
 
 void TProgramEditor::ClearAllMachinesClick() {
@@ -76,7 +80,7 @@ void TProgramEditor::ClearAllMachinesClick() {
       Prompter::Abort)
     return;
   work_.SetModified(false);  // confirmed above: no second question
-  work_.NewImage();
+  work_.NewImage("Clear");
 }
 
 void TProgramEditor::CopyBtnClick() {
@@ -89,6 +93,7 @@ void TProgramEditor::CopyBtnClick() {
   if (copyForm_->exec() != QDialog::Accepted) return;
   StoreMachineData();
   StoreProgramData();
+  work_.ImageChanged();  // the edits before the copy are a step of their own
   const bool programMode = copyForm_->ProgramMode();
   const CopyPlan plan = PlanCopy(programMode, m, copyForm_->SourceIndex(), copyForm_->DestIndex());
   switch (plan.outcome) {
@@ -105,9 +110,11 @@ void TProgramEditor::CopyBtnClick() {
       ShowProgramData();
     }
     OnDataChange();  // the shown machine's programs changed
+    work_.ImageChanged("Copy");
   } else {
     OnDataChange();
     ApplyCopy(work_.Image, false, m, plan);
     if (all ? m != plan.source : m == plan.targets.front()) ShowBoth();
+    work_.ImageChanged("Copy");
   }
 }

@@ -726,6 +726,7 @@ void TProgramEditor::MachineClick(int machine) {
     }
     StoreMachineData();
     if (program) StoreProgramData();
+    work_.ImageChanged();
   }
   work_.SelectedMachine = machine;
   {
@@ -747,6 +748,7 @@ void TProgramEditor::ProgramBtnClick(int program) {
       return;
     }
     StoreProgramData();
+    work_.ImageChanged();
   }
   work_.SelectedProgram = program;
   if (work_.SelectedMachine != 0) {
@@ -764,6 +766,15 @@ void TProgramEditor::Restart() {
   UpdatePumpNames();
   MachineClick(1);
   ProgramBtnClick(1);
+}
+
+void TProgramEditor::Refill() {
+  UpdateMachineButtons();
+  if (work_.SelectedMachine < 1 || work_.SelectedProgram < 1) {
+    Restart();
+    return;
+  }
+  ShowBoth();
 }
 
 void TProgramEditor::ShowBoth() {

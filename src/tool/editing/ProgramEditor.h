@@ -61,6 +61,9 @@ class TProgramEditor : public QWidget, public WorkspaceEditor {
   // After a new or replaced image: machine 1 and program "Color", shown
   // without a check or a store.
   void Restart();
+  // The image was put back by an undo or redo: the shown machine and
+  // program show it again.
+  void Refill();
   // Machine buttons visible per MachineActiveMask; pump names in the step
   // lists. Both follow the image's system setup.
   void UpdateMachineButtons();

@@ -95,6 +95,7 @@ bool TReadWriteForm::Begin(TransferOperation op, bool showNow) {
   open_ = true;
   RetryBtn->hide();
   if (op == TransferOperation::ReadConfiguration) LastConfiguration.clear();
+  op_ = op;
   engine_.SetChangedOnly(ChangedOnly && OperationInfo(op).write);
   engine_.Start(op, &work_.Image, AccessLevel, link_.modemOnline && link_.modemOnline());
   ConfirmBtn->setText("Cancel");
@@ -185,6 +186,8 @@ void TReadWriteForm::SetVerifyBox(bool enabled, bool checked) {
 void TReadWriteForm::Finished() {
   ShowProgress();
   ConfirmBtn->setText("OK");
+  // A read completes in ReadCompleted, which follows.
+  if (OperationInfo(op_).write && ProgressLabel->text() == TransferText::kCompleted) emit TransferCompleted(op_);
 }
 
 void TReadWriteForm::Fail(const QString &text) {
@@ -221,7 +224,7 @@ void TReadWriteForm::ReadCompleted(TransferOperation op, const std::vector<std::
     // through the file integrity check.
     std::copy(buffer.begin(), buffer.end(), work_.Image.data());
     FixPeriodYears(work_.Image, QDate::currentDate().year());
-    work_.NotifyImageReplaced(QString());
+    work_.NotifyImageReplaced(QString(), "Read");
   } else if (op == TransferOperation::ReadErrorLog) {
     std::copy(buffer.begin() + Region::kErrorLogRegion,
               buffer.begin() + Region::kErrorLogRegion + Region::kErrorLogSize,
@@ -230,6 +233,7 @@ void TReadWriteForm::ReadCompleted(TransferOperation op, const std::vector<std::
   } else if (op == TransferOperation::ReadConfiguration) {
     LastConfiguration = buffer;
   }
+  emit TransferCompleted(op);
 }
 
 void TReadWriteForm::done(int result) {

@@ -92,11 +92,17 @@ class TReadWriteForm : public QDialog, public TransferEffects, public LinkUser {
 
   void done(int result) override;
 
+ signals:
+  // An operation completed with success: for a read after the image (or
+  // LastConfiguration) holds what was read, for a write after the verify.
+  void TransferCompleted(TransferOperation op);
+
  private:
   Workspace &work_;
   SerialLink &link_;
   BlockTransfer engine_{*this};
   bool open_ = false;
+  TransferOperation op_ = TransferOperation::ReadAllData;
   // What the engine reported and the window does not show yet.
   struct Pending {
     bool progress = false;

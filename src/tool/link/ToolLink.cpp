@@ -125,11 +125,13 @@ void ToolLink::ReadAllDataBtnClick() {
 void ToolLink::WriteConfigurationBtnClick() {
   if (!work_.CheckEditors()) return;
   work_.StoreEditors();
+  if (beforeWrite && !beforeWrite()) return;
   readWriteForm_->WriteConfiguration();
 }
 
 void ToolLink::WriteMachineDataBtnClick() {
   if (!work_.CheckEditors()) return;
   work_.StoreEditors();
+  if (beforeWrite && !beforeWrite()) return;
   readWriteForm_->WriteMachineData();
 }

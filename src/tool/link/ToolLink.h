@@ -62,6 +62,9 @@ class ToolLink : public QObject {
   void ReadAllDataBtnClick();
   void WriteConfigurationBtnClick();
   void WriteMachineDataBtnClick();
+  // Runs before every write once the editors are stored (the plant
+  // archive's backup read); false stops the write.
+  std::function<bool()> beforeWrite;
 
  private:
   void ChooseDevice();

@@ -30,6 +30,7 @@
 #include "tool/mainwindow/LogWindows.h"
 #include "tool/mainwindow/ReportWindows.h"
 #include "tool/mainwindow/CompareWindows.h"
+#include "tool/mainwindow/ArchiveWindows.h"
 
 TMainForm::TMainForm(Prompter *prompter, QWidget *parent) : QMainWindow(parent) {
   if (prompter) {
@@ -48,7 +49,7 @@ TMainForm::TMainForm(Prompter *prompter, QWidget *parent) : QMainWindow(parent) 
   SetUpSystemWindows(this);
   SetUpLogWindows(this);
   SetUpReportWindows(this);
-  SetUpCompareWindows(this);
+  SetUpArchiveWindows(this, SetUpCompareWindows(this));
 
   auto *central = new QWidget(this);
   auto *layout = new QVBoxLayout(central);
@@ -78,12 +79,14 @@ TMainForm::TMainForm(Prompter *prompter, QWidget *parent) : QMainWindow(parent) 
   // Connected after every window: the windows refill first, then the
   // program editor shows machine 1 and program 1 and the title follows.
   connect(work_.get(), &Workspace::ImageReplaced, this, [this](const QString &fileName) {
-    editor_->Restart();  // machine 1, program "Color"
+    if (work_->Restoring())
+      editor_->Refill();  // an undo or redo: the same machine and program
+    else
+      editor_->Restart();  // machine 1, program "Color"
     UpdateTitle(fileName);
   });
-  connect(work_.get(), &Workspace::ModifiedChanged, this, [this](bool modified) {
-    if (modified) setWindowTitle(windowTitle() + "*");
-  });
+  connect(work_.get(), &Workspace::ModifiedChanged, this,
+          [this](bool) { UpdateTitle(work_->TitleName()); });
   UpdateTitle(QString());
   qApp->installEventFilter(this);
 }
@@ -154,6 +157,27 @@ void TMainForm::BuildMenu() {
   AddItem(file, "DataLogBtn", "Data log", Qt::Key_F4, false);
   file->addSeparator();
   connect(AddItem(file, "Exit1", "Exit"), &QAction::triggered, this, &QWidget::close);
+
+  // Undo and redo of every stored change of the image; named after what
+  // they undo ("Undo Clear").
+  QMenu *edit = menuBar()->addMenu("Edit");
+  edit->setObjectName("EditMenu");
+  QAction *undo = AddItem(edit, "UndoBtn", "Undo", QKeySequence(Qt::CTRL | Qt::Key_Z), false);
+  QAction *redo = AddItem(edit, "RedoBtn", "Redo", QKeySequence(Qt::CTRL | Qt::Key_Y), false);
+  redo->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
+  connect(undo, &QAction::triggered, this, [this] { work_->Undo(); });
+  connect(redo, &QAction::triggered, this, [this] { work_->Redo(); });
+  QUndoStack &stack = work_->UndoStack();
+  const auto showUndo = [this, undo, redo, &stack] {
+    // Edits not yet stored can be undone too: they are stored first.
+    undo->setEnabled(stack.canUndo() || work_->EditsPending());
+    undo->setText(stack.canUndo() ? QString("Undo %1").arg(stack.undoText()) : QString("Undo"));
+    redo->setEnabled(stack.canRedo());
+    redo->setText(stack.canRedo() ? QString("Redo %1").arg(stack.redoText()) : QString("Redo"));
+  };
+  connect(&stack, &QUndoStack::indexChanged, this, showUndo);
+  connect(&stack, &QUndoStack::cleanChanged, this, showUndo);
+  connect(work_.get(), &Workspace::UndoStateChanged, this, showUndo);
 
   QMenu *controller = menuBar()->addMenu("Controller");
   controller->setObjectName("ControllerMenu");
@@ -247,6 +271,8 @@ void TMainForm::FirstActivation(QSize screenSize) {
   work_->CurrentFile = settings.lastFile;
   work_->LastModem = settings.lastModem;
   work_->LastDataLogExport = settings.lastDataLogExport;
+  work_->ArchiveFile = settings.archiveFile;
+  work_->ArchiveBackup = settings.archiveBackup;
 }
 
 bool TMainForm::NewImage() { return work_->NewImage(); }
@@ -293,7 +319,7 @@ bool TMainForm::SaveBtnClick() {
     return false;
   }
   work_->CurrentFile = path;
-  work_->SetModified(false);
+  work_->MarkSaved(path);
   UpdateTitle(path);
   return true;
 }
@@ -307,6 +333,8 @@ AppSettings TMainForm::CurrentSettings() const {
   s.lastFile = work_->CurrentFile;
   s.lastModem = work_->LastModem;
   s.lastDataLogExport = work_->LastDataLogExport;
+  s.archiveFile = work_->ArchiveFile;
+  s.archiveBackup = work_->ArchiveBackup;
   return s;
 }
 

@@ -1,0 +1,74 @@
+#include "tool/mainwindow/ArchiveWindows.h"
+
+#include <QAction>
+#include <QMenu>
+
+#include "compare/ImageCompare.h"
+#include "tool/mainwindow/MainForm.h"
+#include "tool/archive/PlantHistoryForm.h"
+#include "tool/archive/ToolArchive.h"
+#include "tool/compare/CompareForm.h"
+#include "tool/link/ReadWriteForm.h"
+#include "tool/link/ToolLink.h"
+
+namespace {
+// Puts a snapshot into the editor like a loaded file; false when the user
+// keeps unsaved data.
+bool LoadSnapshot(TMainForm *main, const ControllerImage &image, const QString &name) {
+  Workspace &work = main->Work();
+  if (work.Modified && work.prompter().WarningBox("The program contains unsaved data!")) return false;
+  work.ReplaceImage(image, name, "Load");
+  return true;
+}
+}  // namespace
+
+ToolArchive *SetUpArchiveWindows(TMainForm *main, TCompareForm *compare) {
+  Workspace &work = main->Work();
+  auto *archive = new ToolArchive(work, main);
+  auto *history = new TPlantHistoryForm(work, main);
+  ToolLink *link = main->Link();
+  if (link) {
+    archive->Watch(link->ReadWriteForm());
+    archive->connection = [main, link] {
+      SerialLink &l = link->Link();
+      if (l.modemOnline && l.modemOnline()) return QString("modem %1").arg(main->Work().LastModem);
+      return link->SimulatorActive() ? QString("Simulator") : main->ComPort();
+    };
+    link->beforeWrite = [archive, link] { return archive->KeepBeforeWrite(link->ReadWriteForm()); };
+  }
+  QObject::connect(archive, &ToolArchive::Stored, history, [history] {
+    if (history->isVisible()) history->Refresh();
+  });
+
+  QAction *write = main->Action("WriteConfigurationBtn");
+  history->canWrite = [write] { return write && write->isEnabled() && write->isVisible(); };
+  QObject::connect(history, &TPlantHistoryForm::CompareRequested, main,
+                   [compare](const ControllerImage &mine, const QString &mineName, const ControllerImage &other,
+                             const QString &otherName) {
+                     compare->ShowDifferences(CompareImages(mine, other), mineName, otherName);
+                   });
+  QObject::connect(history, &TPlantHistoryForm::CompareWithImageRequested, main,
+                   [main, compare](const ControllerImage &snapshot, const QString &name) {
+                     Workspace &w = main->Work();
+                     if (w.Modified) w.StoreEditors();
+                     compare->ShowDifferences(CompareImages(w.Image, snapshot), name);
+                   });
+  QObject::connect(history, &TPlantHistoryForm::LoadRequested, main,
+                   [main](const ControllerImage &image, const QString &name) { LoadSnapshot(main, image, name); });
+  QObject::connect(history, &TPlantHistoryForm::RestoreRequested, main,
+                   [main, link](const ControllerImage &image, const QString &name) {
+                     if (link && LoadSnapshot(main, image, name)) link->WriteConfigurationBtnClick();
+                   });
+
+  if (QMenu *controller = main->findChild<QMenu *>("ControllerMenu")) {
+    auto *item = new QAction("Plant history...", main);
+    item->setObjectName("PlantHistoryBtn");
+    item->setStatusTip("Lists what the plant archive keeps of each controller: compare, load or restore");
+    const QList<QAction *> items = controller->actions();
+    QAction *after = main->findChild<QAction *>("CompareControllerBtn");
+    const int at = after ? int(items.indexOf(after)) : -1;
+    controller->insertAction(at >= 0 && at + 1 < items.size() ? items[at + 1] : nullptr, item);
+    QObject::connect(item, &QAction::triggered, history, [history] { history->ShowArchive(); });
+  }
+  return archive;
+}
