@@ -49,7 +49,8 @@ TPlantHistoryForm::TPlantHistoryForm(Workspace &work, QWidget *parent) : QWidget
   SnapshotTable->setSelectionMode(QAbstractItemView::ExtendedSelection);
   SnapshotTable->setToolTip("Select two snapshots to compare them, one to compare it with the image on screen");
   const QFontMetrics fm(font());
-  PlantTable->setMinimumSize(fm.horizontalAdvance(QString(44, 'x')), (fm.height() + 6) * 12);
+  // Room for the last snapshot's date and its longest action.
+  PlantTable->setMinimumSize(fm.horizontalAdvance(QString(58, 'x')), (fm.height() + 6) * 12);
   SnapshotTable->setMinimumSize(fm.horizontalAdvance(QString(70, 'x')), (fm.height() + 6) * 12);
 
   CompareBtn = new QPushButton("Compare", this);
@@ -102,7 +103,7 @@ TPlantHistoryForm::TPlantHistoryForm(Workspace &work, QWidget *parent) : QWidget
   connect(CloseBtn, &QPushButton::clicked, this, &QWidget::close);
   connect(ArchiveFileBtn, &QPushButton::clicked, this, &TPlantHistoryForm::ArchiveFileBtnClick);
   connect(BackupCheckBox, &QCheckBox::toggled, this, [this](bool on) { work_.ArchiveBackup = on; });
-  resize(std::max(minimumSizeHint().width(), fm.horizontalAdvance(QString(130, 'x'))),
+  resize(std::max(minimumSizeHint().width(), fm.horizontalAdvance(QString(150, 'x'))),
          std::max(minimumSizeHint().height(), (fm.height() + 6) * 18 + 100));
   UpdateButtons();
 }
