@@ -90,18 +90,18 @@ TEST(BeyondEndToEnd, ChangedOnlyWritesTheOneBlockThatDiffersFromAnIndependentCon
   const QString path = dir.filePath("plant.kt7");
   ControllerImage image;
   ASSERT_EQ(ReadImageFile(path, image, nullptr), ImageReadStatus::Ok);
-  // Machine 5's program White gets a first step, written whole.
+  // Machine 5's program White gets a step after its last one, written whole.
   MachineRecord m(image, 5);
-  ASSERT_EQ(m.Step(2, 1), ProgramStep());
-  m.SetStep(2, 1, ProgramStep{m.TriggerInputShown(1), false, 1, 0, 10, 20, 30});
+  ASSERT_EQ(m.Step(2, 7), ProgramStep());
+  m.SetStep(2, 7, ProgramStep{m.TriggerInputShown(1), false, 1, 0, 10, 20, 30});
   m.SealProgram(2);
   ASSERT_TRUE(WriteImageFile(path, image, nullptr));
   ASSERT_EQ(Kt750({"write", "--port", sim.Device(), "plant.kt7"}, dir.path()).code, 0);
   // Then its Low value changes by one (the program resealed): one byte of
   // the program and its checksum differ from the controller.
-  ProgramStep step = m.Step(2, 1);
+  ProgramStep step = m.Step(2, 7);
   step.low = 11;
-  m.SetStep(2, 1, step);
+  m.SetStep(2, 7, step);
   m.SealProgram(2);
   ASSERT_TRUE(WriteImageFile(path, image, nullptr));
 

@@ -168,13 +168,14 @@ TEST(ServiceReportEndToEnd, SimulatorImageWithoutADisplay) {
   ExpectSoundPdf(pdf, "(A4)");
   const int pages = Pages(pdf);
   EXPECT_GE(pages, 2);
-  EXPECT_LE(pages, 6);
+  EXPECT_LE(pages, 10);  // six washers with four programs each
   const QStringList lines = TextLines(pdf);
   EXPECT_TRUE(HasText(lines, "KT750 service report"));
   EXPECT_TRUE(HasLine(lines, QString::fromUtf8("Technician Jens Kulør")));
   EXPECT_EQ(lines.filter("Serial number K750417").size(), pages + 1);  // every page header and the title block
   EXPECT_TRUE(HasLine(lines, QString("2026-12-13 Page %1 of %1").arg(pages)));
-  EXPECT_TRUE(HasLine(lines, QString::fromUtf8("3 Spülen 3 0 0 Keyboard: programs None")));
+  // Washer 5's third trigger: input 3, filtered 1 s, held 30 s.
+  EXPECT_TRUE(HasLine(lines, QString::fromUtf8("3 Spülen 3 1 30 Keyboard: programs None")));
   ExpectNothingBeyondTheMargins(pdf, dir.path());
 }
 

@@ -97,7 +97,12 @@ TEST_F(CompareFormTest, CompareWithFileListsTheDifferencesByRegionAndField) {
   EXPECT_EQ(QApplication::clipboard()->text(), "Machine 3, program Wool, step 2, Low [ml]: 10" + kArrow + "12\n");
   form->FilterEdit->setText("wool");  // the pump's new name and the program's name
   EXPECT_EQ(form->ShownRows(), 2);
-  form->FilterEdit->clear();
+  // The next comparison starts without the last one's filter.
+  prompter.AnswerFile(OtherFile());
+  item->trigger();
+  EXPECT_EQ(form->FilterEdit->text(), "");
+  EXPECT_EQ(form->ShownRows(), 3);
+  EXPECT_EQ(form->CountLabel->text(), "3 differences");
 
   // Sorting by a column, and Copy follows the order shown.
   form->DifferenceTable->sortByColumn(1, Qt::AscendingOrder);

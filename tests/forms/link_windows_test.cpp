@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include <QApplication>
 #include <QAction>
 #include <QCheckBox>
 #include <QEventLoop>
@@ -108,6 +109,8 @@ TEST_F(LinkWindowsTest, DialShowsTheOnlineTimeAndTheDisconnectButtonHangsUpInOrd
   main.show();
   main.FirstActivation();  // the settings are read before, not during, the call
   main.Work().SetLastModem("4711");
+  QApplication::processEvents();
+  const QSize offline = main.size();
   modemForm->PlaceOverMainWindow();
   EXPECT_EQ(modemForm->NumberEdit->text(), "4711");
   const QRect m = main.frameGeometry(), d = modemForm->frameGeometry();
@@ -136,6 +139,8 @@ TEST_F(LinkWindowsTest, DialShowsTheOnlineTimeAndTheDisconnectButtonHangsUpInOrd
   EXPECT_FALSE(DisconnectButton()->isVisibleTo(&main));
   EXPECT_TRUE(Item("ModemConnectBtn")->isEnabled());
   EXPECT_FALSE(link().Device()->IsOpen());
+  QApplication::processEvents();
+  EXPECT_EQ(main.size(), offline) << "no empty band where the online row was";
 }
 
 TEST_F(LinkWindowsTest, LossOfCarrierOnTheSimulatedLineTearsDownAtOnce) {
@@ -251,6 +256,17 @@ TEST_F(LinkWindowsTest, LogWindowListensSendsTheMaskAndStampsLines) {
   EXPECT_FALSE(debug->isVisible());
   EXPECT_FALSE(link().PortUsers() & PortUserLogWindow);
   EXPECT_FALSE(debug->Timer->isActive());
+
+  // Escape closes the window from its other controls as well.
+  for (QWidget *control : {static_cast<QWidget *>(debug->HoldBtn), static_cast<QWidget *>(debug->Selection)}) {
+    debug->ShowFromMenu();
+    ASSERT_TRUE(debug->isVisible());
+    QWidget *target = control;
+    if (auto *box = control->findChild<QCheckBox *>()) target = box;  // a box inside the selection
+    target->setFocus();
+    QTest::keyClick(target, Qt::Key_Escape);
+    EXPECT_FALSE(debug->isVisible()) << target->metaObject()->className();
+  }
 }
 
 TEST_F(LinkWindowsTest, FileLogWritesFilteredLinesWhileShown) {

@@ -337,6 +337,43 @@ TEST_F(LogViewTest, DeletionTimeOutsLeaveTheLocalLogUntouched) {
   EXPECT_FALSE(v.WaitForm->isVisible());
 }
 
+// A controller that acknowledges both delete commands and then falls
+// silent: the supervision still ends the wait with the no-response message,
+// and the local log stays.
+TEST_F(LogViewTest, DeletionAcknowledgedTwiceThenSilentTimesOut) {
+  ControllerImage image;
+  MainUnit::FillDefaultMemory(image, QDate::currentDate());
+  work.ReplaceImage(image, QString());
+  work.SetAccessLevel(LevelSuperUser, "Super");
+  TDataLogForm &v = DataLog();
+  const QStringList before = Items(v.FromComboBox);
+  unit.faults.ackSecondDelete = true;
+  v.ClearDataLogBtn->click();
+  device.Run(1);  // the first acknowledgement: the second key goes out
+  EXPECT_EQ(v.Deletion().state(), DataLogDeletion::Deleting);
+  device.Run(1);  // the second acknowledgement
+  device.cut = true;  // then nothing more
+  device.Run(3000);
+  EXPECT_TRUE(v.ResponseTimer->isActive()) << "the supervision runs until the last progress frame";
+  EXPECT_EQ(v.ResponseTimer->interval(), 25000);
+  EXPECT_TRUE(v.WaitForm->isVisible());
+  v.ResponseTimerTimer();  // the timer's expiry
+  EXPECT_FALSE(v.WaitForm->isVisible());
+  EXPECT_EQ(prompter.Texts().last(), "No response from KT750 controller.");
+  EXPECT_TRUE(work.Image() == image);
+  EXPECT_EQ(Items(v.FromComboBox), before);
+  EXPECT_EQ(link.PortUsers(), 0);
+
+  // With the progress frames arriving, the same controller's deletion ends.
+  device.cut = false;
+  v.ClearDataLogBtn->click();
+  device.Run(3000);
+  EXPECT_FALSE(v.ResponseTimer->isActive());
+  EXPECT_EQ(v.WaitForm->ProgressBar->value(), 23);
+  EXPECT_TRUE(ScanDataLogPeriods(work.Image()).Empty());
+  v.WaitForm->BitBtn->click();
+}
+
 TEST_F(LogViewTest, ClearButtonsFollowTheAccessLevel) {
   DataLog();
   errorLog = std::make_unique<TErrorLogForm>(work);

@@ -131,7 +131,7 @@ TEST_F(ReportFormTest, PrintShowsThePagesInThePreview) {
   });
   PrintReportBtnClick(&main, form, QDate(2026, 12, 13));
   EXPECT_GE(pages, 2);
-  EXPECT_LE(pages, 6);
+  EXPECT_LE(pages, 10);  // six washers with four programs each
   EXPECT_EQ(title, "Nordvask - Print report");
   EXPECT_TRUE(prompter.shown.empty()) << prompter.Texts().join("; ").toStdString();
 }

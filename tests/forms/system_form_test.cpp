@@ -272,6 +272,40 @@ TEST_F(SystemFormTest, KeyFiltersDropRefusedKeys) {
   EXPECT_EQ(Text("SMSText12").size(), 50);
 }
 
+// Every tenths field takes a full stop and a comma on a PC of either
+// decimal sign, shows the locale's sign and stores the same tenths.
+TEST_F(SystemFormTest, TenthsFieldsTakeBothDecimalSignsInBothLocales) {
+  const struct {
+    QLocale locale;
+    const char *sign;
+  } locales[] = {{QLocale(QLocale::Danish, QLocale::Denmark), ","},
+                 {QLocale(QLocale::English, QLocale::UnitedStates), "."}};
+  const struct {
+    const char *edit;
+    int offset;
+  } fields[] = {{"StartDelayTime1", SystemSetup::kStartDelayTime},
+                {"StartDelayTime5", SystemSetup::kStartDelayTime + 4},
+                {"AnalogPressureLevel", SystemSetup::kAnalogPressureLevel}};
+  const struct {
+    const char *typed;
+    const char *shown;  // with the locale's sign for "#"
+    int tenths;
+  } typed[] = {{"2,5", "2#5", 25}, {"2.5", "2#5", 25}, {"4.9", "4#9", 49}, {",7", "0#7", 7}, {"3", "3#0", 30}};
+  for (const auto &l : locales) {
+    QLocale::setDefault(l.locale);
+    for (const auto &f : fields) {
+      for (const auto &t : typed) {
+        SCOPED_TRACE(QString("%1 %2 '%3'").arg(l.locale.name(), f.edit, t.typed).toStdString());
+        Type(f.edit, t.typed);
+        EXPECT_EQ(Text(f.edit), QString(t.shown).replace('#', l.sign));
+        form().StoreSystemSetup();
+        EXPECT_EQ(Byte(f.offset), t.tenths);
+      }
+    }
+  }
+  EXPECT_TRUE(prompter.shown.empty()) << prompter.Texts().join("; ").toStdString();
+}
+
 TEST_F(SystemFormTest, EnterTrimsExitFormats) {
   Type("PumpMaxTime1", "0");
   EXPECT_EQ(Text("PumpMaxTime1"), "0");
@@ -292,9 +326,9 @@ TEST_F(SystemFormTest, EnterTrimsExitFormats) {
   ASSERT_EQ(prompter.Texts(), QStringList{"'' is not a valid integer value"});
   EXPECT_EQ(prompter.shown[0].icon, Prompter::Icon::Error);
   EXPECT_EQ(Text("VolumeReduction2"), "");
-  W("AnalogPressureLevel")->setText("1.5");
+  W("AnalogPressureLevel")->setText("1.,");
   Focus(W("AnalogPressureLevel"), false);
-  EXPECT_EQ(prompter.Texts().last(), "'1.5' is not a valid floating point value");
+  EXPECT_EQ(prompter.Texts().last(), "'1.,' is not a valid floating point value");  // two decimal signs
   // A window that is left and entered again does not format its field.
   W("PumpMaxTime2")->setText("7");
   QFocusEvent away(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
@@ -362,6 +396,54 @@ TEST_F(SystemFormTest, SetClockRefusesADateThatDoesNotExist) {
   QTest::qWait(50);
   EXPECT_TRUE(received.isEmpty());
   EXPECT_EQ(main.Link()->Link().PortUsers(), 0);
+}
+
+// The date is typed key by key into the real edit: a four-digit year stays
+// as typed, a two-digit one means 20yy, no digit is dropped, and what makes
+// no date is refused before anything is sent.
+TEST_F(SystemFormTest, ClockDateKeepsTheTypedYear) {
+  main.Link()->UseSimulator(true);
+  QList<QByteArray> received;
+  main.Link()->Simulator().onCommand = [&](const QByteArray &p) { received << p; };
+  const struct {
+    const char *typed, *shown;
+    const char *sent;  // nullptr: refused
+  } cases[] = {
+      {"15-07-2027", "15-07-2027", "48 00 00 08 d5 07"},
+      {"15-07-27", "15-07-27", "48 00 00 08 d5 07"},
+      {"5-7-2024", "5-7-2024", "48 00 00 08 05 07"},
+      {"31-12-2099", "31-12-2099", "48 00 00 08 f1 12"},
+      {"15-07-20271", "15-07-20271", nullptr},  // a fifth digit is kept and refused
+      {"15-07-202", "15-07-202", nullptr},
+      {"15-07-2", "15-07-2", nullptr},
+      {"15/07/2027", "15072027", nullptr},  // other signs are no keys of the field
+      {"29-02-2027", "29-02-2027", nullptr},
+      {"15-07-1999", "15-07-1999", nullptr},
+  };
+  QLineEdit *date = W("SystemDateEdit");
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.typed);
+    prompter.shown.clear();
+    date->setFocus();
+    date->selectAll();
+    QTest::keyClick(date, Qt::Key_Delete);
+    QTest::keyClicks(date, c.typed);
+    EXPECT_EQ(date->text(), c.shown);
+    W("SystemTimeEdit")->setText("08:00:00");
+    const int before = int(received.size());
+    QTest::mouseClick(W<QAbstractButton>("SetSystemClockBtn"), Qt::LeftButton);
+    if (c.sent) {
+      ASSERT_TRUE(QTest::qWaitFor([&] { return !form().ResponseTimer->isActive(); }, 2000));
+      ASSERT_EQ(received.size(), before + 1);
+      EXPECT_EQ(received.last().toHex(' '), c.sent);
+      EXPECT_TRUE(prompter.shown.empty()) << prompter.Texts().join("; ").toStdString();
+    } else {
+      EXPECT_EQ(prompter.Texts(), QStringList{"Invalid date or time."});
+      EXPECT_FALSE(form().ResponseTimer->isActive());
+      EXPECT_EQ(received.size(), before);
+    }
+    EXPECT_EQ(date->text(), c.shown) << "the field keeps what was typed";
+  }
 }
 
 TEST_F(SystemFormTest, ClockRepliesAcknowledgementsAndTheResponseTimer) {

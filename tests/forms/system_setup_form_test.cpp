@@ -195,13 +195,16 @@ TEST_F(SystemSetupFormTest, EachMissingAnswerEndsWithTheMessageAndReleasesThePor
   EXPECT_EQ(form->WaitForm->ProgressBar->value(), 18);
   expectFailure("deletion");
 
-  // An acknowledgement during the deletion stops the supervision; the last
-  // progress frame still ends it, and 100 ms later the write starts.
+  // An acknowledgement of the second delete command leaves the supervision
+  // running; the last progress frame ends it, and 100 ms later the write
+  // starts.
   form->SystemResetBtn->click();
   form->HandleAck();
   form->HandleAck();
   form->HandleAck();
-  EXPECT_FALSE(form->ResponseTimer->isActive());
+  EXPECT_TRUE(form->ResponseTimer->isActive());
+  EXPECT_EQ(form->ResponseTimer->interval(), 25000);
+  EXPECT_EQ(form->ResetState, TSystemSetupForm::ResetDeleting);
   Frame(QByteArray::fromHex("0a00"));
   EXPECT_EQ(form->ResetState, TSystemSetupForm::ResetDeleted);
   EXPECT_EQ(form->ResponseTimer->interval(), 100);

@@ -61,6 +61,13 @@ TEST_F(Deletion, BothKeysThenTwentyThreeStepsComplete) {
   EXPECT_EQ(KeyOf(fx.sent[1]), 0xBEEF ^ 0xAA55);
   EXPECT_EQ(fx.timeouts, (std::vector<int>{1000, 25000}));
   EXPECT_EQ(deletion.state(), DataLogDeletion::Deleting);
+  // A controller that acknowledges the second command as well: the
+  // supervision of the whole deletion keeps running, nothing more is sent.
+  deletion.HandleAck();
+  EXPECT_TRUE(fx.running);
+  EXPECT_EQ(fx.sent.size(), 2u);
+  EXPECT_EQ(fx.timeouts.size(), 2u);
+  EXPECT_EQ(deletion.state(), DataLogDeletion::Deleting);
 
   const QByteArray other("\x0B\x00\x00", 3);
   Deliver(deletion, other);  // another command's frame
@@ -78,9 +85,10 @@ TEST_F(Deletion, BothKeysThenTwentyThreeStepsComplete) {
   EXPECT_EQ(deletion.state(), DataLogDeletion::Idle);
   EXPECT_EQ(fx.timeouts.size(), 2u) << "progress frames do not restart the supervision";
 
-  // A late acknowledgement only stops the timer.
+  // A late acknowledgement changes nothing.
   deletion.HandleAck();
   EXPECT_EQ(fx.sent.size(), 2u);
+  EXPECT_FALSE(fx.running);
 }
 
 TEST_F(Deletion, TimeOutsInEitherStepAndOverTheModem) {

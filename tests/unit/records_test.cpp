@@ -174,7 +174,7 @@ TEST(SystemSetup, StoreRebuildsSpansAndSealsBlocks) {
   v.mieleHeader[0] = "ABCDEFGHIJKLMNOPQR";
   v.smsText[3][1] = QString(60, 'x');
   v.gsmPinCode = "123456";
-  StoreSystemSetup(image, v, '.');
+  StoreSystemSetup(image, v);
   const int b = 0x0100;
   EXPECT_EQ(image.Byte(b + 2), 250);
   EXPECT_EQ(image.Byte(b + 3), 0);
@@ -221,13 +221,12 @@ TEST(Numbers, LeadingIntegerAndTenths) {
 
   struct TenthsCase {
     const char *text;
-    char sep;
     long tenths;
   };
-  const TenthsCase tenths[] = {{"2,46", ',', 25}, {"2,44", ',', 24}, {"0,04", ',', 0},
-                               {"2.5", '.', 25},  {"2.5", ',', 0},   {",,", ',', 0},
-                               {"", ',', 0},      {"9,9", ',', 99}};
-  for (const TenthsCase &c : tenths) EXPECT_EQ(TenthsFromText(c.text, c.sep), c.tenths) << c.text;
+  // Either decimal sign, whatever the locale writes.
+  const TenthsCase tenths[] = {{"2,46", 25}, {"2,44", 24}, {"0,04", 0}, {"2.5", 25}, {" 2,5 ", 25}, {",,", 0},
+                               {"", 0},      {"9,9", 99},  {".5", 5},   {"2.5,0", 0}, {"1e999", 0}, {"x", 0}};
+  for (const TenthsCase &c : tenths) EXPECT_EQ(TenthsFromText(c.text), c.tenths) << c.text;
   EXPECT_EQ(TenthsText(25, ','), "2,5");
   EXPECT_EQ(TenthsText(123, ','), "12,0");
   EXPECT_EQ(TenthsText(0, '.'), "0.0");

@@ -278,12 +278,15 @@ TEST(ServiceReport, SimulatorImage) {
   const ServiceReport rep = Build(image);
   EXPECT_EQ(rep.serial, "K750417");
   EXPECT_EQ(Identity(rep, "Consumption"), "Jan - 2026 to Dec - 2026");
-  int machines = 0, emptyPrograms = 0;
+  int machines = 0, programs = 0, emptyPrograms = 0;
   for (const ReportBlock &b : rep.blocks) {
     machines += b.kind == Kind::Heading && b.text.startsWith("Machine ");
-    emptyPrograms += b.kind == Kind::Table && b.table.caption.contains(", program") && b.table.rows.isEmpty();
+    const bool program = b.kind == Kind::Table && b.table.caption.contains(", program");
+    programs += program;
+    emptyPrograms += program && b.table.rows.isEmpty();
   }
   EXPECT_EQ(machines, __builtin_popcount(unsigned(MachineActiveMask(image))));
+  EXPECT_EQ(programs, 6 * 4);  // the six working washers run four programs each
   EXPECT_EQ(emptyPrograms, 0);  // a program without steps has no table
   EXPECT_EQ(Identity(rep, "Trigger modules"),
             "machine 1: ZQR610 2.1, machine 2: ZQR610 2.1, machine 3: ZQR620 1.3, machine 4: ZQR620 1.3, "

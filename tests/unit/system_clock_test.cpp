@@ -30,6 +30,9 @@ TEST(ClockRecord, EncodesBcdWithTheYearInTheDayByte) {
       {"29-02-2028", "12:05:09", "48 09 05 12 29 02"},  // leap day, year mod 4 = 0
       {"9-3-2025", "7:5:1", "48 01 05 07 49 03"},       // no leading zeros
       {"007-012-2025", "007:05:01", "48 01 05 07 47 12"},  // extra zeros read in base ten
+      {"15-07-27", "08:00:00", "48 00 00 08 d5 07"},     // two-digit year: 2027
+      {"15-07-2027", "08:00:00", "48 00 00 08 d5 07"},   // four digits as typed
+      {"15-07-20", "08:00:00", "48 00 00 08 15 07"},
   };
   for (const Case &c : cases) {
     ClockTime t;
@@ -56,6 +59,8 @@ TEST(ClockRecord, RefusesWhatTheClockCannotHold) {
   const char *malformed[][2] = {
       {"", "10:00:00"},  {"10-05-2026", ""},         {"10-05", "10:00:00"},     {"10-05-2026", "10:00"},
       {"a-05-2026", "10:00:00"}, {"10--2026", "10:00:00"}, {"10-05-2026-1", "1:2:3"}, {"10-05-2026", "-1:00:00"},
+      // A year of one, three or five digits is no year (nothing is guessed).
+      {"15-07-7", "10:00:00"}, {"15-07-202", "10:00:00"}, {"15-07-20271", "10:00:00"}, {"15-07-2_", "10:00:00"},
   };
   for (const auto &m : malformed) EXPECT_FALSE(ParseClockTexts(m[0], m[1], nullptr)) << m[0] << " " << m[1];
   // The edits' mask blanks are no digits; a field with only blanks is empty.

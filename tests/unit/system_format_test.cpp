@@ -11,7 +11,7 @@ TEST(SystemKeyFilter, AcceptsExactlyItsKeys) {
     const char *refused;
   } cases[] = {
       {KeyFilter::Digits, "0123456789\b\r", ",. -+aZ!\t"},
-      {KeyFilter::DelayKeys, "0123456789\b\r,", ". -+a!"},
+      {KeyFilter::DelayKeys, "0123456789\b\r,.", " -+a!"},
       {KeyFilter::PressureKeys, "0123456789,.\b\r\x01\x16\x1b\x7f", " -+aZ!#_"},
       {KeyFilter::PhoneKeys, "0123456789+\b", " aZ-()#*\r"},
       {KeyFilter::SmsKeys, " %&'()+,-./:;<=>?@AZaz09\b", "!#*_\"$[]{}~^\\|`\r"},
@@ -29,9 +29,6 @@ TEST(SystemKeyFilter, AcceptsExactlyItsKeys) {
   for (int k = 1; k < 256; ++k) sms += KeyAccepted(KeyFilter::SmsKeys, QChar(k));
   EXPECT_EQ(sms, 81);
   EXPECT_FALSE(KeyAccepted(KeyFilter::PressureKeys, QChar(0xE9)));  // é is visible
-  // Where the locale writes a full stop the delay keys take it too.
-  EXPECT_TRUE(KeyAccepted(KeyFilter::DelayKeys, '.', '.'));
-  EXPECT_TRUE(KeyAccepted(KeyFilter::DelayKeys, ',', '.'));
 }
 
 TEST(SystemExitFormat, FormatsOnLeavingAField) {
@@ -69,7 +66,10 @@ TEST(SystemExitFormat, FormatsOnLeavingAField) {
       {ExitFormat::Tenths, ",5", 3, 50, ',', "0,5", false},
       {ExitFormat::Tenths, "-2", 3, 50, ',', "0,0", false},
       {ExitFormat::Tenths, "2.5", 3, 50, '.', "2.5", false},
-      {ExitFormat::Tenths, "2.5", 3, 50, ',', "2.5", true},  // the other separator
+      {ExitFormat::Tenths, "2.5", 3, 50, ',', "2,5", false},  // the other sign: read, shown in the locale's
+      {ExitFormat::Tenths, "2,5", 3, 50, '.', "2.5", false},
+      {ExitFormat::Tenths, "2,5.1", 3, 50, '.', "2,5.1", true},  // two signs
+      {ExitFormat::Tenths, "1.000,5", 3, 50, ',', "1.000,5", true},  // no thousands separator
       {ExitFormat::Tenths, "2,,5", 3, 50, ',', "2,,5", true},
       {ExitFormat::Tenths, "1e999", 3, 50, ',', "1e999", true},
       {ExitFormat::None, " 12", 3, 0, ',', " 12", false},
@@ -80,8 +80,8 @@ TEST(SystemExitFormat, FormatsOnLeavingAField) {
     EXPECT_EQ(!r.error.isEmpty(), c.error) << int(c.format) << " '" << c.text << "'";
   }
   EXPECT_EQ(FormatOnExit(ExitFormat::Reduction, "", 3, 0, ',').error, "'' is not a valid integer value");
-  EXPECT_EQ(FormatOnExit(ExitFormat::Tenths, "2.5", 3, 50, ',').error,
-            "'2.5' is not a valid floating point value");
+  EXPECT_EQ(FormatOnExit(ExitFormat::Tenths, "2.5.", 3, 50, ',').error,
+            "'2.5.' is not a valid floating point value");
   EXPECT_EQ(TrimOnEnter("   5 "), "5 ");
   EXPECT_EQ(TrimOnEnter(""), "");
 }
@@ -107,7 +107,7 @@ TEST(SystemExitFormat, ShownTextsLookAsIfJustLeft) {
   EXPECT_EQ(v.pressureSensorDelay, "0");
   // Shown and stored again, the image keeps its values (the start delay too).
   ControllerImage again = image;
-  StoreSystemSetup(again, v, ',');
+  StoreSystemSetup(again, v);
   EXPECT_EQ(again.Byte(Region::kSystemSetupBlock + SystemSetup::kStartDelayTime), 120);
   EXPECT_EQ(again.Byte(Region::kSystemSetupBlock + SystemSetup::kIntermediateFlushTime), 250);
   EXPECT_EQ(again.Byte(Region::kSystemSetupBlock + SystemSetup::kAnalogPressureLevel), 50);

@@ -1,5 +1,6 @@
 #include "app/Numbers.h"
 
+#include <QRegularExpression>
 #include <cmath>
 #include <limits>
 
@@ -27,16 +28,21 @@ long ClampedNumber(const QString &text, long max) {
   return v < max ? v : max;
 }
 
-long TenthsFromText(const QString &text, QChar decimalSeparator) {
+bool ParseDecimal(const QString &text, double *value) {
   QString t = text.trimmed();
-  if (t.isEmpty()) return 0;
-  if (decimalSeparator != '.') {
-    if (t.contains('.')) return 0;  // the other separator: not a number here
-    t.replace(decimalSeparator, '.');
-  }
+  t.replace(',', '.');
+  static const QRegularExpression re(QStringLiteral("^[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)([eE][+-]?[0-9]{1,3})?$"));
+  if (!re.match(t).hasMatch()) return false;
   bool ok = false;
   const double v = t.toDouble(&ok);
-  if (!ok || !std::isfinite(v) || std::fabs(v) > 1e6) return 0;
+  if (!ok || !std::isfinite(v)) return false;
+  if (value) *value = v;
+  return true;
+}
+
+long TenthsFromText(const QString &text) {
+  double v = 0;
+  if (!ParseDecimal(text, &v) || std::fabs(v) > 1e6) return 0;
   return static_cast<long>(std::trunc((v + 0.05) * 10.0));
 }
 

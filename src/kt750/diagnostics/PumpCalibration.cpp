@@ -111,9 +111,8 @@ void PumpCalibration::ExitField(CalibrationField field, int pump) {
       t = t.mid(i);
       long v = 0;
       if (!t.isEmpty()) {
-        t.replace(',', '.');
-        if (separator_ != '.') t.replace(separator_, '.');
-        v = TenthsFromText(t, '.');
+        if (separator_ != '.' && separator_ != ',') t.replace(separator_, '.');
+        v = TenthsFromText(t);
         if (v >= 100) v = kMaxStartDelayTenths;
         if (v < 0) v = 0;
       }

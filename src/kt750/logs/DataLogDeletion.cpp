@@ -14,8 +14,11 @@ void DataLogDeletion::Start(bool overModem) {
 }
 
 void DataLogDeletion::HandleAck() {
-  fx_.StopTimeout();
+  // A controller may acknowledge the second command too: the supervision of
+  // the whole deletion goes on until the last progress frame (or its
+  // time-out), whatever acknowledgements arrive meanwhile.
   if (state_ != WaitingForAck) return;
+  fx_.StopTimeout();
   state_ = Deleting;
   fx_.SendFrame(DeleteDataLogPayload(static_cast<std::uint16_t>(key_ ^ kKeyMask)));
   fx_.StartTimeout(kDeletionTimeoutMs);

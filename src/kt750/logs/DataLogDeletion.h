@@ -40,6 +40,8 @@ class DataLogDeletion {
   // Draws the key and sends the first command; the supervision runs 1,000 ms
   // (5,000 ms over the modem).
   void Start(bool overModem);
+  // The first command's acknowledgement sends the second one under a
+  // 25,000 ms supervision; any later acknowledgement changes nothing.
   void HandleAck();
   // A reply frame (payload, with or without its checksum byte).
   void HandleReplyFrame(const std::uint8_t *bytes, int n);

@@ -49,6 +49,10 @@ QString ClockTimeText(const ClockTime &t) {
 bool ParseClockTexts(const QString &date, const QString &time, ClockTime *out) {
   int d[3], h[3];
   if (!ThreeNumbers(date, '-', d) || !ThreeNumbers(time, ':', h)) return false;
+  // The year as typed: four digits, or two for 20yy; nothing else is a year.
+  const QString year = date.section('-', 2).remove(' ').remove('_');
+  if (year.size() == 2) d[2] += Clock::kFirstYear;
+  else if (year.size() != 4) return false;
   if (out) *out = ClockTime{d[0], d[1], d[2], h[0], h[1], h[2]};
   return true;
 }

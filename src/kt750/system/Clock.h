@@ -46,7 +46,8 @@ QString ClockTimeText(const ClockTime &t);
 // Reads the date text as day, month, year separated by "-" and the time text
 // as hours, minutes, seconds separated by ":", each number in base ten
 // whatever its leading zeros; blanks and the edits' mask blanks ("_") are
-// ignored. False when a text has not three numbers of digits.
+// ignored. The year has four digits, or two for 2000 + yy. False when a text
+// has not three numbers of digits or the year has another number of digits.
 bool ParseClockTexts(const QString &date, const QString &time, ClockTime *out);
 // The clock can hold it: a day that exists in that month of that year
 // (2000..2099), hours 0..23, minutes and seconds 0..59. The controller is

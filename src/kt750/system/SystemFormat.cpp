@@ -24,33 +24,16 @@ bool WholeNumber(const QString &text, long *value) {
   return true;
 }
 
-// A decimal number with the given separator: blanks around it, an optional
-// sign, digits with at most one separator, an optional exponent.
-bool DecimalNumber(const QString &text, QChar sep, double *value) {
-  QString t = text.trimmed();
-  if (sep != '.') {
-    if (t.contains('.')) return false;
-    t.replace(sep, '.');
-  }
-  static const QRegularExpression re(QStringLiteral("^[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)([eE][+-]?[0-9]{1,3})?$"));
-  if (!re.match(t).hasMatch()) return false;
-  bool ok = false;
-  const double v = t.toDouble(&ok);
-  if (!ok || !std::isfinite(v)) return false;
-  *value = v;
-  return true;
-}
-
 QString OneDecimal(long tenths, QChar sep) {
   return QString::number(tenths / 10) + sep + QString::number(tenths % 10);
 }
 }  // namespace
 
-bool KeyAccepted(KeyFilter filter, QChar c, QChar sep) {
+bool KeyAccepted(KeyFilter filter, QChar c) {
   switch (filter) {
     case KeyFilter::None: return true;
     case KeyFilter::Digits: return Digit(c) || c == '\b' || c == '\r';
-    case KeyFilter::DelayKeys: return Digit(c) || c == '\b' || c == '\r' || c == ',' || c == sep;
+    case KeyFilter::DelayKeys: return Digit(c) || c == '\b' || c == '\r' || c == ',' || c == '.';
     case KeyFilter::PressureKeys: return !c.isPrint() || Digit(c) || c == ',' || c == '.';
     case KeyFilter::PhoneKeys: return Digit(c) || c == '+' || c == '\b';
     case KeyFilter::SmsKeys: return SmsKey(c);
@@ -88,7 +71,7 @@ ExitResult FormatOnExit(ExitFormat format, const QString &text, int width, int l
         break;
       }
       double v = 0;
-      if (!DecimalNumber(t, sep, &v)) {
+      if (!ParseDecimal(t, &v)) {
         r.error = QString::asprintf("'%s' is not a valid floating point value", text.toUtf8().constData());
         break;
       }

@@ -12,16 +12,15 @@
 enum class KeyFilter {
   None,
   Digits,        // 0-9, Backspace, Enter
-  DelayKeys,     // 0-9, Backspace, Enter, comma (and the decimal separator)
+  DelayKeys,     // 0-9, Backspace, Enter, comma, full stop
   PressureKeys,  // every key that is not a visible character; 0-9 , .
   PhoneKeys,     // 0-9 + Backspace
   SmsKeys,       // blank % & ' ( ) + , - . / : ; < = > ? @ A-Z a-z 0-9 Backspace
 };
 
 // The character a key press produces: '\b' for Backspace, '\r' for Enter.
-// decimalSeparator: the delay keys take it besides the comma, so that a
-// start delay can be typed where the locale writes a full stop.
-bool KeyAccepted(KeyFilter filter, QChar key, QChar decimalSeparator = ',');
+// The tenths fields take both decimal signs whatever the locale writes.
+bool KeyAccepted(KeyFilter filter, QChar key);
 
 enum class ExitFormat {
   None,

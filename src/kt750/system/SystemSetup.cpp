@@ -51,7 +51,7 @@ void ResetSystemSetup(ControllerImage &image) {
   image.SealBlock(Region::kMieleTextBlock, Region::kMieleTextBlockSize);
 }
 
-void StoreSystemSetup(ControllerImage &image, const SystemSetupView &v, QChar sep) {
+void StoreSystemSetup(ControllerImage &image, const SystemSetupView &v) {
   ClearSpans(image);
   for (int p = 1; p <= kPumpCount; ++p)
     image.SetText(PumpNameOffset(p), kPumpNameWidth, v.pumpName[p - 1], kPumpNameMaxChars);
@@ -63,7 +63,7 @@ void StoreSystemSetup(ControllerImage &image, const SystemSetupView &v, QChar se
                 static_cast<std::uint16_t>(ClampedNumber(v.flowControlTimeLimit, kMaxFlowControlTimeLimit)));
   PutNumber(image, B + kFlowMeterCount, v.flowMeterCount, kMaxFlowMeterCount);
   for (int p = 1; p <= kPumpCount; ++p)
-    image.SetByte(B + kStartDelayTime + p - 1, Low8(TenthsFromText(v.startDelayTime[p - 1], sep)));
+    image.SetByte(B + kStartDelayTime + p - 1, Low8(TenthsFromText(v.startDelayTime[p - 1])));
   image.SealBlock(Region::kPumpNameBlock, Region::kPumpNameBlockSize);
 
   std::uint8_t mask = 0;
@@ -82,7 +82,7 @@ void StoreSystemSetup(ControllerImage &image, const SystemSetupView &v, QChar se
   }
   PutNumber(image, B + kAlarmDelay, v.alarmDelay, kMaxAlarmDelay);
   PutNumber(image, B + kPressureSensorDelay, v.pressureSensorDelay, kMaxPressureSensorDelay);
-  image.SetByte(B + kAnalogPressureLevel, Low8(TenthsFromText(v.analogPressureLevel, sep)));
+  image.SetByte(B + kAnalogPressureLevel, Low8(TenthsFromText(v.analogPressureLevel)));
   image.SetByte(B + kStopPumpOnPressure, v.stopPumpOnPressure ? 1 : 0);
   std::uint8_t timeBased = 0;
   for (int p = 0; p < kPumpCount; ++p)

@@ -129,7 +129,8 @@ struct SystemSetupView {
 void ResetSystemSetup(ControllerImage &image);
 // Controls to image: clears the five spans, rebuilds every field and seals
 // PumpNameBlock, SystemSetupBlock, each SmsBlock and MieleTextBlock.
-void StoreSystemSetup(ControllerImage &image, const SystemSetupView &view, QChar decimalSeparator);
+// The tenths fields take a full stop and a comma alike.
+void StoreSystemSetup(ControllerImage &image, const SystemSetupView &view);
 // Image to controls. The Miele texts are returned as stored; the caller tests
 // MieleTextValid first and asks the user.
 SystemSetupView ShowSystemSetup(const ControllerImage &image, QChar decimalSeparator);

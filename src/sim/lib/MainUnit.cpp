@@ -155,6 +155,7 @@ void MainUnit::Execute(const std::uint8_t *p, int n) {
       if (deleteState_ == 1 && key == (deleteKey_ ^ Command::kDeleteKeyMask)) {
         deleteState_ = 0;
         ClearLocalDataLog(Memory);
+        if (faults.ackSecondDelete) ReplyByte(LinkByte::ACK);
         for (int left = Command::kDeleteSteps - 1; left >= 0; --left) {
           const char frame[2] = {char(Command::DeleteDataLog), char(left)};
           Reply(QByteArray(frame, 2), qint64(Command::kDeleteSteps - left) * kDeleteStepMs);

@@ -31,6 +31,9 @@ struct SimFaults {
   int shortReads = 0;
   int unstored = -1;
   int silentAfter = -1;
+  // Acknowledges the second data log deletion command too, before its
+  // progress frames (a controller variant the tool must live with).
+  bool ackSecondDelete = false;
 };
 
 class MainUnit {

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <algorithm>
+#include <vector>
 
 #include "editing/MachineRecord.h"
 #include "image/Cp1252.h"
@@ -37,6 +38,47 @@ const Washer kWashers[8] = {
     {{"Forvask", "Klarvask(K)", "Klarvask(V)", "Skylle", "Extra"}, {1, 2, 3, 4, 0}, 0},
 };
 
+// What a trigger row of a washer starts: the rows differ from washer to
+// washer (see the names above); 0 where the washer has no such row.
+struct Rows {
+  int prewash, mainWash, bleach, softener;
+};
+const Rows kRows[6] = {
+    {1, 2, 0, 4},  // Forvask, Hovedvask, -, Skyl 2
+    {1, 2, 0, 4},
+    {1, 2, 3, 4},  // Prewash, Main wash, Bleach, Softener
+    {1, 2, 3, 4},
+    {1, 2, 0, 4},  // Vorwäsche, Hauptwäsche, -, Weichspüler
+    {1, 2, 3, 4},  // Forvask, Klarvask(K), Klarvask(V), Skylle
+};
+enum Role { Prewash, MainWash, Bleach, Softener };
+enum Pump { Hvid = 1, Blege = 2, Skylle = 3, Kulor = 4, Uld = 5 };
+// One dose of a program: the row it waits for, the pump, the delay (in the
+// controller's delay units of 5 s) and the Low, Mid and High volumes in ml.
+struct Dose {
+  Role role;
+  Pump pump;
+  int delay, low, mid, high;
+};
+// Without a bleach row the bleach goes in with the main wash, a little later.
+constexpr int kBleachDelayOnMainWash = 4;
+const std::vector<Dose> kPrograms[4] = {
+    // Color
+    {{Prewash, Kulor, 0, 20, 30, 45}, {MainWash, Kulor, 0, 60, 80, 110}, {Softener, Skylle, 0, 25, 35, 45}},
+    // White
+    {{Prewash, Hvid, 0, 30, 45, 60},
+     {MainWash, Hvid, 0, 70, 100, 130},
+     {Bleach, Blege, 1, 30, 45, 60},
+     {Softener, Skylle, 0, 25, 35, 45}},
+    // Wool
+    {{MainWash, Uld, 0, 40, 55, 70}, {Softener, Skylle, 0, 20, 25, 30}},
+    // ZENO: heavy soil
+    {{Prewash, Hvid, 0, 45, 60, 80},
+     {MainWash, Hvid, 0, 90, 120, 160},
+     {Bleach, Blege, 1, 40, 60, 80},
+     {Softener, Skylle, 0, 30, 40, 50}},
+};
+
 // Share of the washes per program (Color, White, Wool, ZENO), in percent.
 const int kProgramShare[4] = {46, 32, 8, 14};
 // Share of the washes that pass each trigger row (prewash, main, ...).
@@ -56,11 +98,40 @@ const int kSeason[12] = {118, 112, 104, 96, 90, 84, 78, 88, 98, 106, 112, 114};
 void FillSimulatedMachines(ControllerImage &m) {
   for (int n = 1; n <= Region::kMachineCount; ++n) {
     MachineRecord r(m, n);
+    const Washer &w = kWashers[n - 1];
     for (int k = 1; k <= Machine::kTriggerCount; ++k) {
-      r.SetInputName(k, FromCp1252(kWashers[n - 1].names[k - 1]));
-      r.SetTriggerInput(k, kWashers[n - 1].inputs[k - 1]);
+      r.SetInputName(k, FromCp1252(w.names[k - 1]));
+      r.SetTriggerInput(k, w.inputs[k - 1]);
     }
     r.SealToolSetup();
+    if (n > 6) continue;  // wired, but no trigger module: nothing to run
+    // The washers' signals bounce for a second or two; a wash step's signal
+    // is held long enough for the latest dose of its row.
+    for (int k = 1; k <= Machine::kTriggerCount; ++k) {
+      if (w.inputs[k - 1] < 1 || w.inputs[k - 1] > Machine::kInputCount) continue;
+      r.SetInputFilter(w.inputs[k - 1], k == kRows[n - 1].mainWash ? 2 : 1);
+      r.SetInputHold(w.inputs[k - 1], k == kRows[n - 1].mainWash ? 90 : 30);
+    }
+    r.SetKeyActive(Machine::KeyLow | Machine::KeyMiddle | Machine::KeyHigh);
+    r.SetKeyDefault(Machine::KeyMiddle);
+    r.SealConfiguration();
+    for (int p = 1; p <= Machine::kProgramCount; ++p) {
+      int step = 0;
+      for (const Dose &d : kPrograms[p - 1]) {
+        const Rows &rows = kRows[n - 1];
+        const int byRole[4] = {rows.prewash, rows.mainWash, rows.bleach, rows.softener};
+        int row = byRole[d.role];
+        int delay = d.delay;
+        if (row == 0 && d.role == Bleach) {
+          row = rows.mainWash;
+          delay = kBleachDelayOnMainWash;
+        }
+        if (row == 0 || step == Machine::kStepCount) continue;
+        // A step names the physical input its trigger row is wired to.
+        r.SetStep(p, ++step, ProgramStep{w.inputs[row - 1], false, d.pump, delay, d.low, d.mid, d.high});
+      }
+      r.SealProgram(p);
+    }
   }
 }
 

@@ -2,6 +2,8 @@
 
 #include <QGuiApplication>
 #include <algorithm>
+#include <QLayout>
+#include <QMargins>
 #include <QScreen>
 #include <QWidget>
 
@@ -232,17 +234,47 @@ bool Workspace::ClaimPort(PortCommand command, int user, QString *error) {
   return link_->ClaimPort(user, error);
 }
 
-void PlaceToolWindow(QWidget *window, const QWidget *mainWindow) {
-  if (!window || !mainWindow) return;
-  const QRect main = mainWindow->frameGeometry();
-  const QSize size = window->frameGeometry().size();
-  int left = main.left() + (main.width() - size.width()) / 2;
-  int top = main.top() + 45;
-  const QScreen *s = mainWindow->screen() ? mainWindow->screen() : QGuiApplication::primaryScreen();
-  if (s) {
-    const QRect screen = s->availableGeometry();
-    if (top + size.height() > screen.bottom() + 1) top = screen.bottom() + 1 - size.height();
-    if (top < screen.top()) top = screen.top();
+QRect Workspace::ScreenArea() const {
+  if (screenArea_.isValid()) return screenArea_;
+  const QScreen *s = mainWindow_ && mainWindow_->screen() ? mainWindow_->screen() : QGuiApplication::primaryScreen();
+  return s ? s->availableGeometry() : QRect(0, 0, 1024, 768);
+}
+
+QPoint ToolWindowPosition(const QRect &mainFrame, const QSize &frame, const QRect &area) {
+  int left = mainFrame.left() + (mainFrame.width() - frame.width()) / 2;
+  int top = mainFrame.top() + 45;
+  if (left + frame.width() > area.right() + 1) left = area.right() + 1 - frame.width();
+  if (left < area.left()) left = area.left();
+  if (top + frame.height() > area.bottom() + 1) top = area.bottom() + 1 - frame.height();
+  if (top < area.top()) top = area.top();
+  return {left, top};
+}
+
+void PlaceToolWindow(QWidget *window, const Workspace &work) {
+  const QWidget *main = work.MainWindow();
+  if (!window || !main) return;
+  const QRect area = work.ScreenArea();
+  // The frame around the client area: known once the window was shown,
+  // else taken to be the main window's.
+  const QWidget *framed = window->frameGeometry() != window->geometry() ? window : main;
+  const QRect f = framed->frameGeometry(), g = framed->geometry();
+  const QMargins frame(g.left() - f.left(), g.top() - f.top(), f.right() - g.right(), f.bottom() - g.bottom());
+  if (!window->isVisible()) {
+    // What showing it would do: the layout sets the minimum size, and a
+    // window nobody sized takes the size its contents ask for.
+    window->ensurePolished();
+    if (QLayout *l = window->layout()) {
+      l->invalidate();
+      l->activate();
+    }
+    if (!window->testAttribute(Qt::WA_Resized)) window->adjustSize();
   }
-  window->move(left, top);
+  QSize size = window->size();
+  const QSize room(area.width() - frame.left() - frame.right(), area.height() - frame.top() - frame.bottom());
+  if (size.width() > room.width() || size.height() > room.height()) {
+    window->resize(size.boundedTo(room));  // never below its minimum size
+    size = window->size();
+  }
+  const QSize outer(size.width() + frame.left() + frame.right(), size.height() + frame.top() + frame.bottom());
+  window->move(ToolWindowPosition(main->frameGeometry(), outer, area));
 }

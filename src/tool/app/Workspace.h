@@ -7,6 +7,8 @@
 #include <QByteArray>
 #include <QObject>
 #include <QPointer>
+#include <QPoint>
+#include <QRect>
 #include <QUndoStack>
 #include <QString>
 #include <QStringList>
@@ -118,6 +120,11 @@ class Workspace : public QObject {
   // The main window: tool windows are placed over it.
   QWidget *MainWindow() const { return mainWindow_; }
   void SetMainWindow(QWidget *w) { mainWindow_ = w; }
+  // The screen's available area the windows stay inside: the one set here,
+  // else that of the main window's screen (of the primary screen without
+  // one).
+  QRect ScreenArea() const;
+  void SetScreenArea(const QRect &area) { screenArea_ = area; }
 
   // A user change of an editor: sets Modified once (not while Storing).
   void MarkModified();
@@ -237,6 +244,7 @@ class Workspace : public QObject {
   Prompter &prompter_;
   SerialLink *link_ = nullptr;
   QWidget *mainWindow_ = nullptr;
+  QRect screenArea_;
   QVector<WorkspaceEditor *> editors_;
   ControllerImage image_;
   bool modified_ = false;
@@ -268,7 +276,14 @@ class Workspace : public QObject {
   void SetEditsPending(bool pending);
 };
 
-// Places a tool window the way every tool window is placed: centred
-// horizontally over the main window, 45 pixels below its top edge, moved up
-// when it would reach beyond the bottom of the screen (never above the top).
-void PlaceToolWindow(QWidget *window, const QWidget *mainWindow);
+// Where a tool window whose frame has the size `frame` goes: centred
+// horizontally over the main window's frame, 45 pixels below its top edge;
+// moved up when it would reach beyond the bottom of the area (never above
+// its top) and sideways when it would reach beyond its left or right edge.
+QPoint ToolWindowPosition(const QRect &mainFrame, const QSize &frame, const QRect &area);
+
+// Places a tool window the way every tool window is placed (see above), by
+// the size it has on the screen: a window that was never shown is laid out
+// first, as showing it would, with the main window's frame as its own. A
+// window larger than the work's screen area is made as small as it allows.
+void PlaceToolWindow(QWidget *window, const Workspace &work);

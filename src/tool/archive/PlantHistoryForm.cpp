@@ -122,7 +122,7 @@ void TPlantHistoryForm::ShowArchive() {
     BackupCheckBox->setChecked(work_.ArchiveBackup);
   }
   Refresh();
-  if (!isVisible()) PlaceToolWindow(this, work_.MainWindow());
+  if (!isVisible()) PlaceToolWindow(this, work_);
   show();
   raise();
   activateWindow();

@@ -102,6 +102,8 @@ void TCompareForm::ShowDifferences(const std::vector<ImageDifference> &differenc
 void TCompareForm::ShowDifferences(const std::vector<ImageDifference> &differences, const QString &mineName,
                                    const QString &otherName) {
   differences_ = differences;
+  // A new comparison starts unfiltered: an old filter would hide its rows.
+  FilterEdit->clear();
   const bool image = mineName.isEmpty();
   CompareLabel->setText(QString("%1 compared with %2").arg(image ? QString("This image") : mineName, otherName));
   model_->setHorizontalHeaderLabels(
@@ -128,7 +130,7 @@ void TCompareForm::ShowDifferences(const std::vector<ImageDifference> &differenc
   for (int c = 0; c < kColumns; ++c)
     DifferenceTable->setColumnWidth(c, std::min(DifferenceTable->columnWidth(c), c == ColumnField ? 360 : 280));
   UpdateCount();
-  if (!isVisible()) PlaceToolWindow(this, work_.MainWindow());
+  if (!isVisible()) PlaceToolWindow(this, work_);
   show();
   raise();
   activateWindow();

@@ -710,7 +710,7 @@ bool TIOTestForm::Ignored(const QString &text) { return !work_.prompter().Warnin
 // --- Window life -----------------------------------------------------------------------------
 
 void TIOTestForm::ShowFromMenu() {
-  PlaceToolWindow(this, work_.MainWindow());
+  PlaceToolWindow(this, work_);
   show();
   raise();
   activateWindow();

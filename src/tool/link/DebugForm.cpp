@@ -68,7 +68,7 @@ TDebugForm::~TDebugForm() {
 
 void TDebugForm::ShowFromMenu() {
   adjustSize();
-  PlaceToolWindow(this, work_.MainWindow());
+  PlaceToolWindow(this, work_);
   show();
   raise();
   activateWindow();
@@ -144,6 +144,14 @@ bool TDebugForm::eventFilter(QObject *watched, QEvent *e) {
     }
   }
   return QWidget::eventFilter(watched, e);
+}
+
+void TDebugForm::keyPressEvent(QKeyEvent *e) {
+  if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
+    close();
+    return;
+  }
+  QWidget::keyPressEvent(e);
 }
 
 void TDebugForm::closeEvent(QCloseEvent *e) {

@@ -42,6 +42,8 @@ class TDebugForm : public QWidget, public LinkUser {
  protected:
   void showEvent(QShowEvent *e) override;
   void closeEvent(QCloseEvent *e) override;
+  // Escape closes the window from whichever control has the focus.
+  void keyPressEvent(QKeyEvent *e) override;
   bool eventFilter(QObject *watched, QEvent *e) override;
 
  private:

@@ -71,7 +71,7 @@ TFileLogForm::~TFileLogForm() {
 
 void TFileLogForm::ShowFromMenu() {
   adjustSize();
-  PlaceToolWindow(this, work_.MainWindow());
+  PlaceToolWindow(this, work_);
   show();
   raise();
   activateWindow();

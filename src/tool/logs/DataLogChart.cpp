@@ -11,6 +11,8 @@
 #include <QValueAxis>
 #include <algorithm>
 
+#include "logs/ChartScale.h"
+
 namespace {
 const char *const kProgramNames[4] = {"Color", "White", "Wool", "ZENO"};
 // Program and pump colours that stay apart on a screen and on paper.
@@ -59,11 +61,14 @@ QCategoryAxis *MonthAxis(const QStringList &labels) {
   return axis;
 }
 
-QValueAxis *ValueAxis(const QString &title, double max, const char *format) {
+// A value axis from 0 with ticks 1, 2 or 5 x 10^n apart; washes are counts.
+QValueAxis *ValueAxis(const QString &title, double max, bool wholeNumbers) {
+  const ChartScale scale = NiceChartScale(max, wholeNumbers);
   auto *axis = new QValueAxis;
-  axis->setRange(0, max > 0 ? max * 1.05 : 1);
-  axis->applyNiceNumbers();
-  axis->setLabelFormat(format);
+  axis->setRange(0, scale.top);
+  axis->setTickCount(scale.intervals + 1);
+  axis->setMinorTickCount(0);
+  axis->setLabelFormat(scale.LabelFormat());
   axis->setTitleText(title);
   return axis;
 }
@@ -120,7 +125,7 @@ void TDataLogChart::ShowWashes(const QString &subject) {
   series->setBarWidth(0.75);
   chart->addSeries(series);
   QCategoryAxis *x = MonthAxis(Categories());
-  QValueAxis *y = ValueAxis("Washes", max, "%d");
+  QValueAxis *y = ValueAxis("Washes", max, true);
   chart->addAxis(x, Qt::AlignBottom);
   chart->addAxis(y, Qt::AlignLeft);
   series->attachAxis(x);
@@ -134,7 +139,7 @@ void TDataLogChart::ShowPumps(const QStringList &pumpNames, const QString &subje
   double max = 0;
   for (const DataLogMonth &m : months_)
     for (double l : m.litres) max = std::max(max, l);
-  QValueAxis *y = ValueAxis("Litres", max, "%.0f");
+  QValueAxis *y = ValueAxis("Litres", max, false);
   chart->addAxis(x, Qt::AlignBottom);
   chart->addAxis(y, Qt::AlignLeft);
   for (int p = 0; p < DataLog::kPumps; ++p) {

@@ -287,7 +287,11 @@ void TDataLogForm::RefreshDataLogView() {
 }
 
 void TDataLogForm::ShowView() {
-  if (!isVisible()) PlaceToolWindow(this, work_.MainWindow());
+  if (!isVisible()) {
+    // Placed by the size of what it is about to show.
+    RefreshDataLogView();
+    PlaceToolWindow(this, work_);
+  }
   show();
   raise();
   activateWindow();

@@ -97,7 +97,7 @@ void TErrorLogForm::RefreshErrorView() {
 }
 
 void TErrorLogForm::ShowView() {
-  if (!isVisible()) PlaceToolWindow(this, work_.MainWindow());
+  if (!isVisible()) PlaceToolWindow(this, work_);
   show();
   raise();
   activateWindow();

@@ -5,7 +5,11 @@
 #include <QCoreApplication>
 #include <QMenu>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
+#include <QTimer>
+#include <algorithm>
+#include <memory>
 
 #include "tool/mainwindow/MainForm.h"
 #include "tool/link/DebugForm.h"
@@ -31,12 +35,36 @@ void SetUpLinkWindows(TMainForm *main) {
   main->WireItem(menu.serviceFileLog, fileLog, [fileLog] { fileLog->ShowFromMenu(); });
   main->WireItem(menu.fileLog, fileLog, [fileLog] { fileLog->ShowFromMenu(); });
 
-  QPushButton *disconnect = main->DisconnectButton();
-  QObject::connect(disconnect, &QPushButton::clicked, modem, [modem] { modem->ModemDisconnect(); });
-  QObject::connect(modem, &TModemForm::ConnectedChanged, main, [&menu, disconnect](bool connected) {
-    menu.modemConnect->setEnabled(!connected);
-    menu.modemDisconnect->setEnabled(connected);
-    disconnect->setVisible(connected);
+  auto *disconnect = main->findChild<QPushButton *>("ModemDisconnectBtn2");
+  if (disconnect) QObject::connect(disconnect, &QPushButton::clicked, modem, [modem] { modem->ModemDisconnect(); });
+  // The online row makes the main window taller while a call lasts; when
+  // the call has ended the window gives the band back: the height it had
+  // offline, once the row's label is cleared too and the layouts settled.
+  struct OnlineState {
+    bool online = false;
+    int offlineHeight = -1;
+  };
+  auto state = std::make_shared<OnlineState>();
+  QObject::connect(modem, &TModemForm::ConnectedChanged, main, [main, disconnect, state](bool connected) {
+    if (QAction *a = main->Action("ModemConnectBtn")) a->setEnabled(!connected);
+    if (QAction *a = main->Action("ModemDisconnectBtn")) a->setEnabled(connected);
+    if (disconnect) disconnect->setVisible(connected);
+    if (connected) {
+      if (!state->online && state->offlineHeight < 0) state->offlineHeight = main->height();
+      state->online = true;
+      return;
+    }
+    if (!state->online) {
+      state->offlineHeight = main->height();  // the dialogue's reset: still offline
+      return;
+    }
+    state->online = false;
+    QTimer::singleShot(0, main, [main, state] {
+      if (QLayout *l = main->layout()) l->activate();
+      const int fit = std::max(state->offlineHeight, main->minimumSizeHint().height());
+      if (main->height() > fit) main->resize(main->width(), fit);
+      state->offlineHeight = main->height();
+    });
   });
   QObject::connect(modem, &TModemForm::OnlineLabelChanged, main->OnlineLabel(), &QLabel::setText);
 }

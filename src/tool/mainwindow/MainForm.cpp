@@ -285,11 +285,9 @@ void TMainForm::FirstActivation(QSize screenSize) {
   if (activated_) return;
   activated_ = true;
   NewImage();
-  QRect area(QPoint(0, 0), screenSize);
-  if (!screenSize.isValid()) {
-    const QScreen *s = screen() ? screen() : QGuiApplication::primaryScreen();
-    area = s ? s->availableGeometry() : QRect(0, 0, 1024, 768);
-  }
+  // A given screen size holds for the tool windows too.
+  if (screenSize.isValid()) work_->SetScreenArea(QRect(QPoint(0, 0), screenSize));
+  const QRect area = work_->ScreenArea();
   const AppSettings settings = ReadSettings(SettingsFilePath());
   const QSize extent = LaidOutSize();
   // Edges relative to the screen's area, in a wide type (the stored values

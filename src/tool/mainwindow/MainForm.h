@@ -87,7 +87,8 @@ class TMainForm : public QMainWindow {
   // Only the first call does anything: new image, settings restored, the
   // window placed by its laid-out size. Runs at the first show or the first
   // activation, whichever comes first. The screen size is taken from the
-  // window's screen (its available area) when not given.
+  // window's screen (its available area) when not given; a given size holds
+  // for the tool windows as well.
   void FirstActivation(QSize screenSize = QSize());
   // Replaces the image with a new one; false when the user keeps unsaved data.
   bool NewImage();

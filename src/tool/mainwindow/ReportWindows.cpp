@@ -34,7 +34,7 @@ bool Prepare(TMainForm *main, TServiceReportForm *form, const QDate &today, Serv
   work.StoreEditors();
   form->Prepare(ScanDataLogPeriods(work.Image()));
   form->adjustSize();
-  PlaceToolWindow(form, main);
+  PlaceToolWindow(form, work);
   if (form->exec() != QDialog::Accepted) return false;
   ServiceReportOptions options;
   options.date = today;

@@ -142,7 +142,7 @@ TEEPROMForm::TEEPROMForm(Workspace &work, QWidget *parent)
 }
 
 void TEEPROMForm::ShowFromMenu() {
-  PlaceToolWindow(this, work_.MainWindow());
+  PlaceToolWindow(this, work_);
   show();
   raise();
   activateWindow();

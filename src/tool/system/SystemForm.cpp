@@ -23,6 +23,7 @@
 
 #include "link/Commands.h"
 #include "system/Clock.h"
+#include "tool/widgets/ClockEdits.h"
 #include "tool/widgets/FocusColour.h"
 #include "tool/widgets/VerticalTextImage.h"
 
@@ -51,10 +52,6 @@ constexpr AlarmRow kAlarmRows[] = {
 };
 const char *const kAlarmBoxSuffix[kAlarmActionCount] = {"Log", "Alarm", "SMS1", "SMS2", "SMS3", "SMS4"};
 const QStringList kAlarmCaptions = {"Log event", "Alarm", "Send SMS 1", "Send SMS 2", "Send SMS 3", "Send SMS 4"};
-
-// The date edit shows years 20yy: the "20" is fixed, the rest are digits.
-constexpr const char *kDateMask = "09-09-2\\099;_";
-constexpr const char *kTimeMask = "99:99:99;_";
 
 QLabel *Caption(const QString &text, QWidget *parent, const QString &name = QString()) {
   auto *l = new QLabel(text, parent);
@@ -402,10 +399,10 @@ QWidget *TSystemForm::BuildGsmClockPage() {
   auto *cl = new QGridLayout(clock);
   systemDateEdit_ = new QLineEdit(clock);
   systemDateEdit_->setObjectName("SystemDateEdit");
-  systemDateEdit_->setInputMask(kDateMask);
+  SetUpClockDateEdit(systemDateEdit_);
   systemTimeEdit_ = new QLineEdit(clock);
   systemTimeEdit_->setObjectName("SystemTimeEdit");
-  systemTimeEdit_->setInputMask(kTimeMask);
+  SetUpClockTimeEdit(systemTimeEdit_);
   for (QLineEdit *e : {systemDateEdit_, systemTimeEdit_})
     e->setFixedWidth(e->fontMetrics().horizontalAdvance("00-00-00000") + 16);
   auto *get = new QPushButton("Get clock", clock);
@@ -431,8 +428,8 @@ QWidget *TSystemForm::BuildGsmClockPage() {
 // --- Showing and storing ---------------------------------------------------------
 
 QChar TSystemForm::DecimalSeparator() const {
-  const QString p = QLocale().decimalPoint();
-  return p.isEmpty() ? QChar('.') : p[0];
+  // The fields show the locale's sign when it is one the parser reads.
+  return QLocale().decimalPoint() == "," ? QChar(',') : QChar('.');
 }
 
 void TSystemForm::SetText(QLineEdit *edit, const QString &text) {
@@ -519,7 +516,7 @@ SystemSetupView TSystemForm::View() const {
   return v;
 }
 
-void TSystemForm::StoreSystemSetup() { ::StoreSystemSetup(work_.EditImage(), View(), DecimalSeparator()); }
+void TSystemForm::StoreSystemSetup() { ::StoreSystemSetup(work_.EditImage(), View()); }
 
 void TSystemForm::UpdatePumpNames() {
   QStringList names;
@@ -545,7 +542,7 @@ void TSystemForm::ApplyDispenserRule() {
 // --- Window life -----------------------------------------------------------------
 
 void TSystemForm::ShowFromMenu() {
-  PlaceToolWindow(this, work_.MainWindow());
+  PlaceToolWindow(this, work_);
   show();
   raise();
   activateWindow();
@@ -599,7 +596,7 @@ bool TSystemForm::eventFilter(QObject *watched, QEvent *e) {
       const auto it = rules_.constFind(edit);
       if (it == rules_.constEnd()) break;
       const QChar c = TypedCharacter(k);
-      if (c.isNull() || KeyAccepted(it->keys, c, DecimalSeparator())) break;
+      if (c.isNull() || KeyAccepted(it->keys, c)) break;
       QApplication::beep();
       return true;
     }

@@ -16,11 +16,9 @@
 #include "link/Frame.h"
 #include "system/Clock.h"
 #include "tool/link/WaitForm.h"
+#include "tool/widgets/ClockEdits.h"
 
 namespace {
-// The clock edits as the system setup editor shows them: dd-mm-20yy, hh:mm:ss.
-constexpr const char *kDateMask = "09-09-2\\099;_";
-constexpr const char *kTimeMask = "99:99:99;_";
 constexpr int kIdentityMaxLength = 7;
 
 // A whole number as the conversion reads it: optional sign, decimal digits,
@@ -68,11 +66,11 @@ TSystemSetupForm::TSystemSetupForm(Workspace &work, QWidget *parent)
   clock->setObjectName("ClockGroup");
   SystemDateEdit = new QLineEdit(clock);
   SystemDateEdit->setObjectName("SystemDateEdit");
-  SystemDateEdit->setInputMask(kDateMask);
+  SetUpClockDateEdit(SystemDateEdit);
   SystemDateEdit->setEnabled(false);
   SystemTimeEdit = new QLineEdit(clock);
   SystemTimeEdit->setObjectName("SystemTimeEdit");
-  SystemTimeEdit->setInputMask(kTimeMask);
+  SetUpClockTimeEdit(SystemTimeEdit);
   SystemTimeEdit->setEnabled(false);
   for (QLineEdit *e : {SystemDateEdit, SystemTimeEdit})
     e->setMinimumWidth(e->fontMetrics().horizontalAdvance("00-00-00000") + 16);
@@ -118,7 +116,7 @@ TSystemSetupForm::~TSystemSetupForm() {
 }
 
 void TSystemSetupForm::ShowFromMenu() {
-  PlaceToolWindow(this, work_.MainWindow());
+  PlaceToolWindow(this, work_);
   show();
   raise();
   activateWindow();
@@ -189,9 +187,9 @@ void TSystemSetupForm::HandleAck() {
   if (!running_) return;
   // The pause before the write is not a supervision: it runs out.
   if (ResetState == ResetDeleted) return;
-  ResponseTimer->stop();
   switch (ResetState) {
     case ResetClock: {
+      ResponseTimer->stop();
       if (!work_.NewImage()) {
         // The user keeps the unsaved changes: nothing more is sent; the port
         // stays claimed until the window closes.
@@ -219,8 +217,10 @@ void TSystemSetupForm::HandleAck() {
       ResetState = ResetDeleting;
       deletion_.HandleAck();
       break;
+    // The deletion's supervision runs until its last progress frame, also
+    // when the controller acknowledges the second command.
     case ResetDeleting:
-    case ResetDeleted: deletion_.HandleAck(); break;
+    case ResetDeleted: break;
   }
 }
 
