@@ -48,7 +48,7 @@ class ArchiveFormTest : public ::testing::Test {
  protected:
   void SetUp() override {
     main.NewImage();
-    main.Work().ArchiveFile = dir.filePath("archive.sqlite");
+    main.Work().SetArchiveFile(dir.filePath("archive.sqlite"));
     prompter.shown.clear();
   }
   Workspace &work() { return main.Work(); }
@@ -281,7 +281,7 @@ TEST_F(ArchiveSimulatorTest, HistoryListsComparesLoadsAndRestores) {
   EXPECT_EQ(Cell(history->SnapshotTable, 0, 1), "write");
   EXPECT_EQ(Cell(history->SnapshotTable, 1, 1), "before write");
   PlantArchive archive;
-  ASSERT_TRUE(archive.Open(work().ArchiveFile, nullptr));
+  ASSERT_TRUE(archive.Open(work().ArchiveFile(), nullptr));
   std::vector<SnapshotInfo> snapshots;
   ASSERT_TRUE(archive.History("K750417", snapshots, nullptr));
   ControllerImage before;
@@ -300,14 +300,14 @@ TEST_F(ArchiveSimulatorTest, HistoryListsComparesLoadsAndRestores) {
 
 TEST_F(ArchiveSimulatorTest, ABrokenArchiveIsReportedOnceAndNeverStopsAReadOrWrite) {
   {
-    QFile damaged(work().ArchiveFile);
+    QFile damaged(work().ArchiveFile());
     ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
     damaged.write(QByteArray(4096, 'x'));
   }
   prompter.Answer(Prompter::Ok);
   main.Action("ReadAllDataBtn")->trigger();
   ASSERT_EQ(prompter.shown.size(), 1u);
-  EXPECT_TRUE(prompter.shown[0].text.startsWith("Not kept in the plant archive:\n" + work().ArchiveFile))
+  EXPECT_TRUE(prompter.shown[0].text.startsWith("Not kept in the plant archive:\n" + work().ArchiveFile()))
       << prompter.shown[0].text.toStdString();
   EXPECT_EQ(work().Image().Text(Region::kSerialNumber, 8), "K750417");  // the read went on
   // The write goes on without its backup read; the same reason is not said again.
@@ -318,11 +318,11 @@ TEST_F(ArchiveSimulatorTest, ABrokenArchiveIsReportedOnceAndNeverStopsAReadOrWri
   EXPECT_EQ(MachineRecord(unit().Memory, 2).InputName(1), "Written");
 
   // The backup switch: no read before the write.
-  QFile::remove(work().ArchiveFile);
-  work().ArchiveBackup = false;
+  QFile::remove(work().ArchiveFile());
+  work().SetArchiveBackup(false);
   main.Action("WriteConfigurationBtn")->trigger();
   PlantArchive archive;
-  ASSERT_TRUE(archive.Open(work().ArchiveFile, nullptr));
+  ASSERT_TRUE(archive.Open(work().ArchiveFile(), nullptr));
   std::vector<SnapshotInfo> snapshots;
   ASSERT_TRUE(archive.History("K750417", snapshots, nullptr));
   ASSERT_EQ(snapshots.size(), 1u);

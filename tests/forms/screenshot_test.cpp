@@ -342,7 +342,7 @@ TEST(ToolWindowLayout, PlantHistoryWindow) {
     TMainForm form(&prompter);
     form.FirstActivation(screen);
     ReadFromSimulator(form);
-    form.Work().ArchiveFile = path;
+    form.Work().SetArchiveFile(path);
     form.show();
     QApplication::processEvents();
     form.findChild<QAction *>("PlantHistoryBtn")->trigger();

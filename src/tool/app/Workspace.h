@@ -106,8 +106,10 @@ class Workspace : public QObject {
   QString ComPort() const { return comPort_; }
   void SetComPort(const QString &port) { comPort_ = port; }
   // The plant archive file (empty: the user's) and the backup before writes.
-  QString ArchiveFile;
-  bool ArchiveBackup = true;
+  QString ArchiveFile() const { return archiveFile_; }
+  void SetArchiveFile(const QString &path) { archiveFile_ = path; }
+  bool ArchiveBackup() const { return archiveBackup_; }
+  void SetArchiveBackup(bool on) { archiveBackup_ = on; }
 
   Prompter &prompter() const { return prompter_; }
 
@@ -256,6 +258,8 @@ class Workspace : public QObject {
   QString lastModem_;
   QString lastDataLogExport_;
   QString comPort_ = "COM1";
+  QString archiveFile_;
+  bool archiveBackup_ = true;
   AccessLevelValue accessLevel_ = LevelNone;
   QString userName_;
   bool loggedIn_ = false;

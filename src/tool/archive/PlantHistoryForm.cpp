@@ -102,7 +102,7 @@ TPlantHistoryForm::TPlantHistoryForm(Workspace &work, QWidget *parent) : QWidget
   connect(RefreshBtn, &QPushButton::clicked, this, &TPlantHistoryForm::Refresh);
   connect(CloseBtn, &QPushButton::clicked, this, &QWidget::close);
   connect(ArchiveFileBtn, &QPushButton::clicked, this, &TPlantHistoryForm::ArchiveFileBtnClick);
-  connect(BackupCheckBox, &QCheckBox::toggled, this, [this](bool on) { work_.ArchiveBackup = on; });
+  connect(BackupCheckBox, &QCheckBox::toggled, this, [this](bool on) { work_.SetArchiveBackup(on); });
   resize(std::max(minimumSizeHint().width(), fm.horizontalAdvance(QString(150, 'x'))),
          std::max(minimumSizeHint().height(), (fm.height() + 6) * 18 + 100));
   UpdateButtons();
@@ -113,13 +113,13 @@ QString TPlantHistoryForm::SnapshotName(const SnapshotInfo &info) {
 }
 
 QString TPlantHistoryForm::Path() const {
-  return work_.ArchiveFile.isEmpty() ? PlantArchive::DefaultPath() : work_.ArchiveFile;
+  return work_.ArchiveFile().isEmpty() ? PlantArchive::DefaultPath() : work_.ArchiveFile();
 }
 
 void TPlantHistoryForm::ShowArchive() {
   {
     const QSignalBlocker block(BackupCheckBox);
-    BackupCheckBox->setChecked(work_.ArchiveBackup);
+    BackupCheckBox->setChecked(work_.ArchiveBackup());
   }
   Refresh();
   if (!isVisible()) PlaceToolWindow(this, work_);
@@ -225,7 +225,7 @@ void TPlantHistoryForm::ArchiveFileBtnClick() {
                               "sqlite", false};
   const QString path = work_.prompter().SaveFileName(dialog);
   if (path.isEmpty()) return;
-  work_.ArchiveFile = path == PlantArchive::DefaultPath() ? QString() : path;
+  work_.SetArchiveFile(path == PlantArchive::DefaultPath() ? QString() : path);
   Refresh();
 }
 

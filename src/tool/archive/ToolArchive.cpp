@@ -8,7 +8,7 @@ ToolArchive::ToolArchive(Workspace &work, QObject *parent) : QObject(parent), wo
 
 QString ToolArchive::DefaultPath() { return PlantArchive::DefaultPath(); }
 
-QString ToolArchive::Path() const { return work_.ArchiveFile.isEmpty() ? DefaultPath() : work_.ArchiveFile; }
+QString ToolArchive::Path() const { return work_.ArchiveFile().isEmpty() ? DefaultPath() : work_.ArchiveFile(); }
 
 void ToolArchive::Watch(TReadWriteForm &transfer) {
   connect(&transfer, &TReadWriteForm::TransferCompleted, this,
@@ -65,7 +65,7 @@ void ToolArchive::Completed(TReadWriteForm &transfer, TransferOperation op) {
 }
 
 bool ToolArchive::KeepBeforeWrite(TReadWriteForm &transfer) {
-  if (!work_.ArchiveBackup) return true;
+  if (!work_.ArchiveBackup()) return true;
   {
     PlantArchive archive;
     QString error;

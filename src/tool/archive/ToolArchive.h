@@ -20,7 +20,7 @@ class ToolArchive : public QObject {
  public:
   ToolArchive(Workspace &work, QObject *parent = nullptr);
 
-  // The database: the workspace's ArchiveFile, or the user's archive.
+  // The database: the workspace's ArchiveFile(), or the user's archive.
   QString Path() const;
   static QString DefaultPath();
   // The connection a snapshot names: the port or "modem NUMBER".

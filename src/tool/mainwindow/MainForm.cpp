@@ -305,8 +305,8 @@ void TMainForm::FirstActivation(QSize screenSize) {
   work_->SetCurrentFile(settings.lastFile);
   work_->SetLastModem(settings.lastModem);
   work_->SetLastDataLogExport(settings.lastDataLogExport);
-  work_->ArchiveFile = settings.archiveFile;
-  work_->ArchiveBackup = settings.archiveBackup;
+  work_->SetArchiveFile(settings.archiveFile);
+  work_->SetArchiveBackup(settings.archiveBackup);
 }
 
 bool TMainForm::NewImage() { return work_->NewImage(); }
@@ -367,8 +367,8 @@ AppSettings TMainForm::CurrentSettings() const {
   s.lastFile = work_->CurrentFile();
   s.lastModem = work_->LastModem();
   s.lastDataLogExport = work_->LastDataLogExport();
-  s.archiveFile = work_->ArchiveFile;
-  s.archiveBackup = work_->ArchiveBackup;
+  s.archiveFile = work_->ArchiveFile();
+  s.archiveBackup = work_->ArchiveBackup();
   return s;
 }
 
