@@ -363,13 +363,12 @@ void Consumption(Builder &b, const ControllerImage &image, const DataLogPeriods 
   w.kind = ReportChart::Kind::StackedBars;
   w.title = "Washes per month: all machines";
   w.valueTitle = "Washes";
-  w.labelFormat = "%d";
+  w.wholeNumbers = true;
   w.series = QStringList{"Color", "White", "Wool", "ZENO"};
   ReportChart l;
   l.kind = ReportChart::Kind::Lines;
   l.title = "Litres per pump per month: all machines";
   l.valueTitle = "Litres";
-  l.labelFormat = "%.0f";
   l.series = pumpNames;
   w.values.resize(4);
   l.values.resize(DataLog::kPumps);

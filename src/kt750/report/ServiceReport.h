@@ -29,7 +29,7 @@ struct ReportChart {
   Kind kind = Kind::StackedBars;
   QString title;
   QString valueTitle;  // the value axis
-  QString labelFormat;  // printf format of the value axis labels
+  bool wholeNumbers = false;  // the values are counts: the axis steps by 1 at least
   QStringList categories;  // months, oldest first
   QStringList series;
   QList<QList<double>> values;  // values[series][category]

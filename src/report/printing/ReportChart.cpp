@@ -1,5 +1,7 @@
 #include "printing/ReportChart.h"
 
+#include "logs/ChartScale.h"
+
 #include <QBarSet>
 #include <QCategoryAxis>
 #include <QChart>
@@ -47,10 +49,14 @@ QCategoryAxis *MonthAxis(const QStringList &labels) {
 }
 
 QValueAxis *ValueAxis(const ReportChart &c, double max) {
+  // The data log view's scale: ticks 1, 2 or 5 x 10^n apart, labels with
+  // the decimals the interval needs.
+  const ChartScale scale = NiceChartScale(max, c.wholeNumbers);
   auto *axis = new QValueAxis;
-  axis->setRange(0, max > 0 ? max * 1.05 : 1);
-  axis->applyNiceNumbers();
-  axis->setLabelFormat(c.labelFormat);
+  axis->setRange(0, scale.top);
+  axis->setTickCount(scale.intervals + 1);
+  axis->setMinorTickCount(0);
+  axis->setLabelFormat(scale.LabelFormat());
   axis->setTitleText(c.valueTitle);
   axis->setTitleFont(ChartFont(8));
   axis->setLabelsFont(ChartFont(7));
