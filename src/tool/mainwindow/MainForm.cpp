@@ -62,9 +62,12 @@ TMainForm::TMainForm(Prompter *prompter, QWidget *parent) : QMainWindow(parent) 
       {menu_.copy, &TProgramEditor::CopyBtnClick},
       {menu_.checkAllPrograms, &TProgramEditor::CheckAllProgramsBtnClick},
   };
+  // Connected to the member functions themselves: g++ 12's undefined
+  // sanitizer checks a member-pointer call made in a lambda against an
+  // object it never loaded, and the sanitizer build reports it.
   for (const auto &[item, handler] : editorItems) {
     item->setEnabled(true);
-    connect(item, &QAction::triggered, editor_, [this, h = handler] { (editor_->*h)(); });
+    connect(item, &QAction::triggered, editor_, handler);
   }
   programUserName_ = editor_->UserNameLabel();
   layout->addWidget(editor_);
