@@ -117,6 +117,9 @@ TEST_F(ArchiveFormTest, UndoAndRedoWalkEveryImageStateBackAndForth) {
   Type("Low2", QString::number(low - 1));
   main.Editor()->ProgramBtnClick(1);
   ASSERT_EQ(MachineRecord(work().EditImage(), 3).Step(3, 2).low, low - 1);
+  // Storing Wool checks it: the plant's prewash waits longer than its trigger holds.
+  EXPECT_EQ(prompter.Texts(),
+            QStringList{"Wool, Step 1: Delay is greater than Hold for selected trigger (step will never run)."});
   const QString change = UndoText();
   EXPECT_TRUE(change.startsWith("Undo change of Machine 3, ")) << change.toStdString();
   EXPECT_TRUE(change.endsWith(", step 2")) << change.toStdString();

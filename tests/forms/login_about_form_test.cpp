@@ -45,11 +45,11 @@ class LoginTest : public ::testing::Test {
   }
   QString UserLabel() { return main.findChild<QLabel *>("ProgramUserName")->text(); }
   bool Shown(const QString &item) {
-    if (QAction *a = main.Action(item)) return a->isVisible();
     if (auto *menu = main.findChild<QMenu *>(item)) return menu->menuAction()->isVisible();
-    for (QAction *a : main.findChildren<QAction *>(item)) return a->isVisible();
-    ADD_FAILURE() << "no item " << item.toStdString();
-    return false;
+    if (auto *a = main.findChild<QAction *>(item); a && a->isSeparator()) return a->isVisible();
+    QAction *a = main.Action(item);
+    if (!a) ADD_FAILURE() << "no item " << item.toStdString();
+    return a && a->isVisible();
   }
 
   ScriptedPrompter prompter;

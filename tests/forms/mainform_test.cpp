@@ -279,6 +279,8 @@ TEST_F(MainFormTest, FunctionKeysRunTheirMenuItems) {
   QSignalSpy ioTest(form->Action("IOTestBtn"), &QAction::triggered);
   QTest::keyClick(form.get(), Qt::Key_F10);
   EXPECT_EQ(ioTest.count(), 1);
+  ASSERT_EQ(prompter.shown.size(), 1u);
+  EXPECT_TRUE(prompter.shown[0].text.startsWith("/dev/ttyUSB0: ")) << prompter.shown[0].text.toStdString();
   // F4 opens the data log view.
   QTest::keyClick(form.get(), Qt::Key_F4);
   QWidget *dataLog = form->findChild<QWidget *>("DataLogForm");
