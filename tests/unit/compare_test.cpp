@@ -86,6 +86,27 @@ TEST(Compare, NamesEachDifferenceAsAPersonReadsIt) {
        },
        {L("Machine 3, program Wool, step 2, Trigger: input 2 (Klarvask(K)) → input 3 (Klarvask(V))"),
         L("Machine 3, program Wool, step 2, Delay [s]: 0 → 12")}},
+      {"every field of a step, each from its own bits and byte",
+       [](ControllerImage &, ControllerImage &o) {
+         MachineRecord r(o, 3);
+         r.SetStep(3, 1, ProgramStep{0, true, 7, 9, 21, 31, 41});
+         r.SealProgram(3);
+       },
+       {L("Machine 3, program Wool, step 1, Trigger: input 1 (Forvask) → none"),
+        L("Machine 3, program Wool, step 1, OneShot: No → Yes"),
+        L("Machine 3, program Wool, step 1, Pump: 1 (Hvid) → 7"),
+        L("Machine 3, program Wool, step 1, Delay [* 5s]: 4 → 9"),
+        L("Machine 3, program Wool, step 1, Low [ml]: 20 → 21"),
+        L("Machine 3, program Wool, step 1, Mid [ml]: 30 → 31"),
+        L("Machine 3, program Wool, step 1, High [ml]: 40 → 41")}},
+      {"an input's hold and the reset delay, two bytes each",
+       [](ControllerImage &, ControllerImage &o) {
+         MachineRecord r(o, 3);
+         r.SetInputHold(2, 300);
+         r.SetResetDelay(258);
+         r.SealConfiguration();
+       },
+       {L("Machine 3, input 2 Hold [s]: 120 → 300"), L("Machine 3, Reset Delay [s]: 0 → 258")}},
       {"new error log entries",
        [](ControllerImage &, ControllerImage &o) {
          for (int i = 0; i < 4; ++i) AppendErrorEntry(o, 17, 6 + i, 11);

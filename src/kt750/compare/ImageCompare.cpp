@@ -295,20 +295,22 @@ void Comparer::MachineRecord(int m) {
   const Scope s{QString("Machine %1").arg(m), QString("Machine %1").arg(m)};
   const int base = RecordOffset(m);
   if (!Differs(base, Region::kMachineSize)) return;
+  // Values are shown as the record reads them; addresses and bits say
+  // where each one lies.
+  const auto record = [m](const ControllerImage &i) { return ::MachineRecord(i, m); };
   Text(s, "date / time for last change", base + kChangeDateTime, kChangeDateTimeWidth);
   Text(s, "last change by user", base + kChangeUser, kChangeUserWidth);
   for (int k = 1; k <= kTriggerCount; ++k) {
     Text(s, QString("trigger %1 name").arg(k), base + kInputName + kInputNameWidth * (k - 1), kInputNameWidth);
-    const int at = base + kTriggerInput + k - 1;
-    Value(s, QString("trigger %1 input").arg(k), at, 1, [at](const ControllerImage &i) { return InputShown(i.Byte(at)); });
+    Value(s, QString("trigger %1 input").arg(k), base + kTriggerInput + k - 1, 1,
+          [=](const ControllerImage &i) { return InputShown(record(i).TriggerInput(k)); });
   }
   Checksum(s, "tool setup", base + kToolSetup, kToolSetupSize);
 
   for (int input = 1; input <= kInputCount; ++input) {
     Byte(s, QString("input %1 Filter [s]").arg(input), base + kInputFilter + input - 1);
-    const int hold = base + kInputHold + 2 * (input - 1);
-    Value(s, QString("input %1 Hold [s]").arg(input), hold, 2,
-          [hold](const ControllerImage &i) { return QString::number(i.Be16(hold)); });
+    Value(s, QString("input %1 Hold [s]").arg(input), base + kInputHold + 2 * (input - 1), 2,
+          [=](const ControllerImage &i) { return QString::number(record(i).InputHold(input)); });
   }
   for (int signal = 1; signal <= kInputCount; ++signal)
     for (int locked = 1; locked <= kInputCount; ++locked)
@@ -325,37 +327,35 @@ void Comparer::MachineRecord(int m) {
   for (const Key &key : kKeys) Bit(s, QString("keyboard %1 Default").arg(key.caption), base + kKeyDefault, key.bit);
   for (int input = 1; input <= kInputCount; ++input)
     Bit(s, QString("keyboard locked by input %1").arg(input), base + kKeyLockMask, input - 1);
-  const auto input = [&](const QString &name, int at) {
-    Value(s, name, at, 1, [at](const ControllerImage &i) { return InputShown(i.Byte(at)); });
+  const auto input = [&](const QString &name, int at, int (::MachineRecord::*read)() const) {
+    Value(s, name, at, 1, [=](const ControllerImage &i) { return InputShown((record(i).*read)()); });
   };
-  input("Lock keyboard Input", base + kKeyboardLockInput);
-  input("Reset Input", base + kResetInput);
+  input("Lock keyboard Input", base + kKeyboardLockInput, &::MachineRecord::KeyboardLockInput);
+  input("Reset Input", base + kResetInput, &::MachineRecord::ResetInput);
   Flag(s, "Reset Falling edge", base + kResetFallingEdge);
   Value(s, "Reset Delay [s]", base + kResetDelay, 2,
-        [at = base + kResetDelay](const ControllerImage &i) { return QString::number(i.Be16(at)); });
+        [=](const ControllerImage &i) { return QString::number(record(i).ResetDelay()); });
   Byte(s, "Soap flush time [s]", base + kFlushTime);
-  Value(s, "Machine type", base + kProtocolType, 1, [at = base + kProtocolType](const ControllerImage &i) {
-    const int code = i.Byte(at);
+  Value(s, "Machine type", base + kProtocolType, 1, [=](const ControllerImage &i) {
+    const int code = record(i).ProtocolType();
     const int position = ProtocolListPosition(code);
     return position >= 0 ? QString(kProtocolTypes[position].listText) : QString::asprintf("Code=%3d", code);
   });
   Byte(s, "High volume adjust (+%)", base + kHighVolumeAdjust);
   Byte(s, "Low volume adjust (-%)", base + kLowVolumeAdjust);
-  Value(s, "Max. weight", base + kMaxWeight, 1, [at = base + kMaxWeight](const ControllerImage &i) {
-    const int half = i.Byte(at);
+  Value(s, "Max. weight", base + kMaxWeight, 1, [=](const ControllerImage &i) {
+    const int half = record(i).MaxWeight();
     return QString::asprintf("%d.%d", half / 2, half % 2 ? 5 : 0);
   });
   Checksum(s, "configuration", base + kConfiguration, kConfigurationSize);
 
   // Each image names a step's trigger and pump by its own trigger and pump
   // names.
-  const auto triggerName = [base](const ControllerImage &i, int stepInput) {
+  const auto triggerName = [record](const ControllerImage &i, int stepInput) {
     if (stepInput == 0) return QString("none");
+    const ::MachineRecord r = record(i);
     for (int k = 1; k <= kTriggerCount; ++k)
-      if (i.Byte(base + kTriggerInput + k - 1) == stepInput)
-        return QString("input %1 (%2)")
-            .arg(stepInput)
-            .arg(Shown(i.Text(base + kInputName + kInputNameWidth * (k - 1), kInputNameWidth)));
+      if (r.TriggerInput(k) == stepInput) return QString("input %1 (%2)").arg(stepInput).arg(Shown(r.InputName(k)));
     return QString("input %1").arg(stepInput);
   };
   const QString delayCaption = DelayUnitSeconds(a_) == 1 ? "Delay [s]" : "Delay [* 5s]";
@@ -363,22 +363,28 @@ void Comparer::MachineRecord(int m) {
     const int program = base + ProgramOffset(p);
     if (!Differs(program, kProgramSize)) continue;
     const QString name = QString("program %1").arg(kProgramNames[p - 1]);
-    for (int step = 1; step <= kStepCount; ++step) {
-      const int at = program + StepOffset(step);
-      const QString prefix = QString("%1, step %2, ").arg(name).arg(step);
-      Value(s, prefix + "Trigger", at, 1, [=](const ControllerImage &i) { return triggerName(i, i.Byte(at) & 0x07); },
-            0x07);
-      Bit(s, prefix + "OneShot", at, 3);
-      Value(s, prefix + "Pump", at, 1, [at](const ControllerImage &i) {
-        const int pump = (i.Byte(at) >> 4) & 0x07;
+    for (int n = 1; n <= kStepCount; ++n) {
+      const int at = program + StepOffset(n);
+      const auto step = [=](const ControllerImage &i) { return record(i).Step(p, n); };
+      const QString prefix = QString("%1, step %2, ").arg(name).arg(n);
+      Value(s, prefix + "Trigger", at + kStepFlags, 1,
+            [=](const ControllerImage &i) { return triggerName(i, step(i).input); }, kStepInputBits);
+      Value(s, prefix + "OneShot", at + kStepFlags, 1,
+            [=](const ControllerImage &i) { return YesNo(step(i).oneShot); }, kStepOneShotBit);
+      Value(s, prefix + "Pump", at + kStepFlags, 1, [=](const ControllerImage &i) {
+        const int pump = step(i).pump;
         if (pump == 0) return QString("none");
         if (pump > SystemSetup::kPumpCount) return QString::number(pump);
         return QString("%1 (%2)").arg(pump).arg(Shown(PumpName(i, pump)));
-      }, 0x70);
-      Byte(s, prefix + delayCaption, at + 1);
-      Byte(s, prefix + "Low [ml]", at + 2);
-      Byte(s, prefix + "Mid [ml]", at + 3);
-      Byte(s, prefix + "High [ml]", at + 4);
+      }, kStepPumpBits);
+      const auto amount = [&](const QString &caption, int offset, int ProgramStep::*field) {
+        Value(s, prefix + caption, at + offset, 1,
+              [=](const ControllerImage &i) { return QString::number(step(i).*field); });
+      };
+      amount(delayCaption, kStepDelay, &ProgramStep::delay);
+      amount("Low [ml]", kStepLow, &ProgramStep::low);
+      amount("Mid [ml]", kStepMid, &ProgramStep::mid);
+      amount("High [ml]", kStepHigh, &ProgramStep::high);
     }
     Checksum(s, name, program, kProgramSize);
   }
@@ -452,8 +458,7 @@ void Comparer::DataLog() {
     for (int p = 0; p < Region::kDataLogPeriodCount; ++p) {
       if (!DataLogPeriodValid(i, p)) continue;
       Cover(Region::DataLogPeriodOffset(p), Region::kDataLogPeriodSize);
-      const int o = Region::DataLogPeriodOffset(p);
-      const int key = i.Byte(o) * 256 + i.Byte(o + 1);
+      const int key = DataLogPeriodKey(i, p);
       int occurrence = 0;
       while (byMonth.count({key, occurrence})) ++occurrence;
       byMonth[{key, occurrence}] = p;

@@ -110,13 +110,13 @@ void System(Report &rep, const ControllerImage &image) {
                            Stored(v.mieleLed[k][2])});
 }
 
-void MachineSection(Report &rep, ControllerImage &image, int n) {
+void MachineSection(Report &rep, const ControllerImage &image, int n) {
   const MachineRecord r(image, n);
   rep.Add("\n*** Machine *****;%16d;", {n});
   rep.Add("\n                 ;         Trigger;");
   const int module = TriggerModuleTypeCode(image, n);
-  const int mo = Region::TriggerModuleOffset(n);
-  const int major = image.Byte(mo + 1), minor = image.Byte(mo + 2);
+  const ModuleVersion version = TriggerModuleVersionNumbers(image, n);
+  const int major = version.major, minor = version.minor;
   switch (module) {
     case ModuleZQR610: rep.Add("          ZQR610; Version;    %2d.%d;\n", {major, minor}); break;
     case ModuleZQR620: rep.Add("          ZQR620; Version;    %2d.%d;\n", {major, minor}); break;
@@ -238,7 +238,6 @@ QByteArray ConfigurationExport(const ControllerImage &image, const QDate &today)
   Report rep;
   Identity(rep, image, today);
   System(rep, image);
-  ControllerImage copy = image;  // the record views take a modifiable image; nothing is written
-  for (int n = 1; n <= Region::kMachineCount; ++n) MachineSection(rep, copy, n);
+  for (int n = 1; n <= Region::kMachineCount; ++n) MachineSection(rep, image, n);
   return rep.bytes();
 }

@@ -73,7 +73,7 @@ int ListSelection(int value, int lastEntry) { return value > lastEntry ? kNoSele
 }  // namespace
 
 void ShowMachineView(const ControllerImage &image, int machine, MachineView &view) {
-  MachineRecord r(const_cast<ControllerImage &>(image), machine);
+  MachineRecord r(image, machine);
   view.changeUser = r.ChangeUser();
   view.changeDateTime = r.ChangeDateTime();
   std::array<int, kTriggerCount> input{};
@@ -162,7 +162,7 @@ void StoreMachineView(ControllerImage &image, int machine, const MachineView &vi
 ProgramView ShowProgramView(const ControllerImage &image, int machine, int program,
                             const std::array<int, kTriggerCount> &triggerInput) {
   ProgramView view;
-  MachineRecord r(const_cast<ControllerImage &>(image), machine);
+  MachineRecord r(image, machine);
   for (int s = 1; s <= kStepCount; ++s) {
     const ProgramStep step = r.Step(program, s);
     StepView &v = view.steps[s - 1];

@@ -25,23 +25,29 @@ const char *const kProgramNames[kProgramCount] = {"Color", "White", "Wool", "ZEN
 
 using namespace Machine;
 
-MachineRecord::MachineRecord(ControllerImage &image, int machine)
+MachineRecord::MachineRecord(const ControllerImage &image, int machine)
     : image_(image),
+      out_(nullptr),
       machine_(machine),
       ok_(machine >= 1 && machine <= Region::kMachineCount),
       base_(ok_ ? Region::MachineOffset(machine) : 0) {}
+
+MachineRecord::MachineRecord(ControllerImage &image, int machine)
+    : MachineRecord(static_cast<const ControllerImage &>(image), machine) {
+  if (ok_) out_ = &image;
+}
 
 QString MachineRecord::ChangeDateTime() const {
   return ok_ ? image_.Text(At(kChangeDateTime), kChangeDateTimeWidth) : QString();
 }
 void MachineRecord::SetChangeDateTime(const QString &text) {
-  if (ok_) image_.SetText(At(kChangeDateTime), kChangeDateTimeWidth, text, kChangeDateTimeWidth - 1);
+  if (out_) out_->SetText(At(kChangeDateTime), kChangeDateTimeWidth, text, kChangeDateTimeWidth - 1);
 }
 QString MachineRecord::ChangeUser() const {
   return ok_ ? image_.Text(At(kChangeUser), kChangeUserWidth) : QString();
 }
 void MachineRecord::SetChangeUser(const QString &text) {
-  if (ok_) image_.SetText(At(kChangeUser), kChangeUserWidth, text, kChangeUserWidth - 1);
+  if (out_) out_->SetText(At(kChangeUser), kChangeUserWidth, text, kChangeUserWidth - 1);
 }
 
 int MachineRecord::TriggerInput(int trigger) const {
@@ -59,8 +65,8 @@ QString MachineRecord::InputName(int trigger) const {
   return image_.Text(At(kInputName + kInputNameWidth * (trigger - 1)), kInputNameWidth);
 }
 void MachineRecord::SetInputName(int trigger, const QString &name) {
-  if (ValidTrigger(trigger))
-    image_.SetText(At(kInputName + kInputNameWidth * (trigger - 1)), kInputNameWidth, name,
+  if (ValidTrigger(trigger) && out_)
+    out_->SetText(At(kInputName + kInputNameWidth * (trigger - 1)), kInputNameWidth, name,
                    kInputNameMaxChars);
 }
 
@@ -74,8 +80,8 @@ int MachineRecord::InputHold(int input) const {
   return ValidInput(input) ? image_.Be16(At(kInputHold + 2 * (input - 1))) : 0;
 }
 void MachineRecord::SetInputHold(int input, int seconds) {
-  if (ValidInput(input))
-    image_.SetBe16(At(kInputHold + 2 * (input - 1)), static_cast<std::uint16_t>(seconds));
+  if (ValidInput(input) && out_)
+    out_->SetBe16(At(kInputHold + 2 * (input - 1)), static_cast<std::uint16_t>(seconds));
 }
 std::uint8_t MachineRecord::TriggerLockMask(int input) const {
   return ValidInput(input) ? Get(kTriggerLockMask + input) : 0;
@@ -99,7 +105,7 @@ bool MachineRecord::ResetFallingEdge() const { return Get(kResetFallingEdge) != 
 void MachineRecord::SetResetFallingEdge(bool on) { Put(kResetFallingEdge, on ? 1 : 0); }
 int MachineRecord::ResetDelay() const { return ok_ ? image_.Be16(At(kResetDelay)) : 0; }
 void MachineRecord::SetResetDelay(int seconds) {
-  if (ok_) image_.SetBe16(At(kResetDelay), static_cast<std::uint16_t>(seconds));
+  if (out_) out_->SetBe16(At(kResetDelay), static_cast<std::uint16_t>(seconds));
 }
 int MachineRecord::FlushTime() const { return Get(kFlushTime); }
 void MachineRecord::SetFlushTime(int seconds) { Put(kFlushTime, seconds); }
@@ -116,42 +122,43 @@ ProgramStep MachineRecord::Step(int program, int step) const {
   ProgramStep s;
   if (!ValidProgram(program) || step < 1 || step > kStepCount) return s;
   const int o = ProgramOffset(program) + StepOffset(step);
-  const std::uint8_t b0 = Get(o);
-  s.input = b0 & 0x07;
-  s.oneShot = (b0 & 0x08) != 0;
-  s.pump = (b0 >> 4) & 0x07;
-  s.delay = Get(o + 1);
-  s.low = Get(o + 2);
-  s.mid = Get(o + 3);
-  s.high = Get(o + 4);
+  const std::uint8_t b0 = Get(o + kStepFlags);
+  s.input = b0 & kStepInputBits;
+  s.oneShot = (b0 & kStepOneShotBit) != 0;
+  s.pump = (b0 & kStepPumpBits) >> kStepPumpShift;
+  s.delay = Get(o + kStepDelay);
+  s.low = Get(o + kStepLow);
+  s.mid = Get(o + kStepMid);
+  s.high = Get(o + kStepHigh);
   return s;
 }
 
 void MachineRecord::SetStep(int program, int step, const ProgramStep &v) {
   if (!ValidProgram(program) || step < 1 || step > kStepCount) return;
   const int o = ProgramOffset(program) + StepOffset(step);
-  Put(o, (v.input & 0x07) | (v.oneShot ? 0x08 : 0) | ((v.pump & 0x07) << 4));
-  Put(o + 1, v.delay);
-  Put(o + 2, v.low);
-  Put(o + 3, v.mid);
-  Put(o + 4, v.high);
-  Put(o + 5, 0);
+  Put(o + kStepFlags, (v.input & kStepInputBits) | (v.oneShot ? kStepOneShotBit : 0) |
+                         ((v.pump & (kStepPumpBits >> kStepPumpShift)) << kStepPumpShift));
+  Put(o + kStepDelay, v.delay);
+  Put(o + kStepLow, v.low);
+  Put(o + kStepMid, v.mid);
+  Put(o + kStepHigh, v.high);
+  Put(o + kStepSpare, 0);
 }
 
 void MachineRecord::ClearProgram(int program) {
-  if (!ValidProgram(program)) return;
-  image_.Fill(At(ProgramOffset(program)), kProgramSize, 0);
+  if (!ValidProgram(program) || !out_) return;
+  out_->Fill(At(ProgramOffset(program)), kProgramSize, 0);
   SealProgram(program);
 }
 
 void MachineRecord::SealToolSetup() {
-  if (ok_) image_.SealBlock(At(kToolSetup), kToolSetupSize);
+  if (out_) out_->SealBlock(At(kToolSetup), kToolSetupSize);
 }
 void MachineRecord::SealConfiguration() {
-  if (ok_) image_.SealBlock(At(kConfiguration), kConfigurationSize);
+  if (out_) out_->SealBlock(At(kConfiguration), kConfigurationSize);
 }
 void MachineRecord::SealProgram(int program) {
-  if (ValidProgram(program)) image_.SealBlock(At(ProgramOffset(program)), kProgramSize);
+  if (ValidProgram(program) && out_) out_->SealBlock(At(ProgramOffset(program)), kProgramSize);
 }
 bool MachineRecord::ToolSetupValid() const {
   return ok_ && image_.BlockValid(At(kToolSetup), kToolSetupSize);
@@ -164,7 +171,7 @@ bool MachineRecord::ProgramValid(int program) const {
 }
 
 void MachineRecord::ClearSetupAndConfiguration() {
-  if (ok_) image_.Fill(base_, kStoredSpan, 0);
+  if (out_) out_->Fill(base_, kStoredSpan, 0);
 }
 
 void ClearMachineData(ControllerImage &image, int machine) {

@@ -94,6 +94,18 @@ extern const char *const kProgramNames[kProgramCount];  // "Color" .. "ZENO"
 constexpr int RecordOffset(int machine) { return Region::MachineOffset(machine); }
 constexpr int ProgramOffset(int program) { return kProgramBase + (program - 1) * kProgramSize; }
 constexpr int StepOffset(int step) { return (step - 1) * kStepSize; }
+
+// A step's bytes (step offsets): byte 0 carries input, one-shot and pump.
+constexpr int kStepFlags = 0;
+constexpr int kStepDelay = 1;
+constexpr int kStepLow = 2;
+constexpr int kStepMid = 3;
+constexpr int kStepHigh = 4;
+constexpr int kStepSpare = 5;  // written as 0
+constexpr std::uint8_t kStepInputBits = 0x07;
+constexpr std::uint8_t kStepOneShotBit = 0x08;
+constexpr std::uint8_t kStepPumpBits = 0x70;
+constexpr int kStepPumpShift = 4;
 }  // namespace Machine
 
 // One program step as stored: byte 0 carries input, one-shot and pump.
@@ -117,6 +129,8 @@ class MachineRecord {
   // machine 1..8; other numbers are a programming error and give a view that
   // reads zeros and writes nothing.
   MachineRecord(ControllerImage &image, int machine);
+  // A view that only reads: its setters change nothing.
+  MachineRecord(const ControllerImage &image, int machine);
 
   int machine() const { return machine_; }
   int offset() const { return base_; }
@@ -191,10 +205,11 @@ class MachineRecord {
   int At(int recordOffset) const { return base_ + recordOffset; }
   std::uint8_t Get(int recordOffset) const { return ok_ ? image_.Byte(At(recordOffset)) : 0; }
   void Put(int recordOffset, int value) {
-    if (ok_) image_.SetByte(At(recordOffset), static_cast<std::uint8_t>(value));
+    if (out_) out_->SetByte(At(recordOffset), static_cast<std::uint8_t>(value));
   }
 
-  ControllerImage &image_;
+  const ControllerImage &image_;
+  ControllerImage *out_;  // null when the view only reads or the machine is out of range
   int machine_;
   bool ok_;
   int base_;

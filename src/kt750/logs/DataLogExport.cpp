@@ -44,7 +44,7 @@ void PumpRows(QByteArray &out, const DataLogSums &s, const std::array<QByteArray
 
 // The all-machines label of trigger input n: the name every machine that
 // uses the input gives it, else "   Trigger no. n".
-QByteArray AllMachinesLabel(ControllerImage &image, int n) {
+QByteArray AllMachinesLabel(const ControllerImage &image, int n) {
   QByteArray label;
   const QByteArray numbered = FormatBytes("   Trigger no. %d", {n});
   for (int m = 1; m <= Region::kMachineCount; ++m) {
@@ -98,9 +98,8 @@ QByteArray DataLogExport(const ControllerImage &image, const DataLogExportRange 
   Add(out, "\n             From;%16s;\n", {range.fromText.isEmpty() ? QByteArray("-") : range.fromText});
   Add(out, "               To;%16s;\n", {range.toText.isEmpty() ? QByteArray("-") : range.toText});
 
-  ControllerImage copy = image;  // the record views take a modifiable image; nothing is written
   for (int m = 1; m <= Region::kMachineCount; ++m) {
-    const MachineRecord r(copy, m);
+    const MachineRecord r(image, m);
     const DataLogSums s = SumDataLog(image, fromSlot, toSlot, m);
     Add(out, "\n");
     Add(out, "**** Machine ****;%16d;\n", {m});
@@ -117,7 +116,7 @@ QByteArray DataLogExport(const ControllerImage &image, const DataLogExportRange 
   Add(out, "**** Machine ****;             All;\n");
   Washes(out, all);
   Add(out, kTriggerHeading);
-  for (int n = 1; n <= 5; ++n) TriggerRow(out, AllMachinesLabel(copy, n), all, n);
+  for (int n = 1; n <= 5; ++n) TriggerRow(out, AllMachinesLabel(image, n), all, n);
   Add(out, kPumpHeading);
   PumpRows(out, all, pumpNames);
   return out;

@@ -7,11 +7,6 @@ using namespace DataLog;
 namespace {
 const char *const kMonthNames[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                      "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-
-int PeriodKey(const ControllerImage &image, int slot) {
-  const int o = Region::DataLogPeriodOffset(slot);
-  return image.Byte(o) * 256 + image.Byte(o + 1);
-}
 }  // namespace
 
 const char *MonthName(int month) { return month >= 1 && month <= 12 ? kMonthNames[month - 1] : ""; }
@@ -31,7 +26,7 @@ DataLogPeriods ScanDataLogPeriods(const ControllerImage &image) {
   int oldestKey = 0, newestKey = 0;
   for (int slot = 0; slot < Region::kDataLogPeriodCount; ++slot) {
     if (!DataLogPeriodValid(image, slot)) continue;
-    const int key = PeriodKey(image, slot);
+    const int key = DataLogPeriodKey(image, slot);
     if (p.oldest < 0 || key < oldestKey) {
       p.oldest = slot;
       oldestKey = key;
@@ -103,7 +98,7 @@ QList<DataLogMonth> MonthlySums(const ControllerImage &image, const DataLogPerio
     // zero rather than as whichever month sits in the position's slot.
     int slot = -1;
     for (int i = 0; i < Region::kDataLogPeriodCount && slot < 0; ++i)
-      if (DataLogPeriodValid(image, i) && PeriodKey(image, i) == key) slot = i;
+      if (DataLogPeriodValid(image, i) && DataLogPeriodKey(image, i) == key) slot = i;
     const DataLogSums s = slot >= 0 ? SumDataLog(image, slot, slot, machine) : DataLogSums();
     DataLogMonth m;
     m.label = QString::asprintf("%s %02d", MonthName(key % 256), key / 256 % 100);

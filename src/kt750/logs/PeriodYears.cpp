@@ -7,6 +7,11 @@ bool DataLogPeriodValid(const ControllerImage &image, int period) {
   return year < 100 && month >= 1 && month <= 12 && day >= 1 && day <= 31 && hour < 24;
 }
 
+int DataLogPeriodKey(const ControllerImage &image, int period) {
+  if (period < 0 || period >= Region::kDataLogPeriodCount) return 0;
+  return image.Be16(Region::DataLogPeriodOffset(period));
+}
+
 void FixPeriodYears(ControllerImage &image, int currentYear) {
   const int y = currentYear - 2000;
   for (int p = 0; p < Region::kDataLogPeriodCount; ++p) {

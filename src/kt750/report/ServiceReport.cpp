@@ -108,7 +108,7 @@ QString MachineTypeText(const MachineView &view, int code) {
 
 void MachineSettings(Builder &b, const ControllerImage &image, int m, const MachineView &view) {
   using namespace Machine;
-  MachineRecord r(const_cast<ControllerImage &>(image), m);
+  MachineRecord r(image, m);
   ReportTable t = SettingsTable();
   t.rows << QStringList{"Machine type", MachineTypeText(view, r.ProtocolType())};
   t.rows << QStringList{"Flush time [s]", Shown(view.flushTime)};

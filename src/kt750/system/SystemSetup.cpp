@@ -184,8 +184,14 @@ QString TriggerModuleName(int typeCode) {
   }
 }
 
+ModuleVersion TriggerModuleVersionNumbers(const ControllerImage &image, int machine) {
+  if (machine < 1 || machine > Region::kMachineCount) return {};
+  const int o = Region::TriggerModuleOffset(machine);
+  return {image.Byte(o + 1), image.Byte(o + 2)};
+}
+
 QString TriggerModuleVersion(const ControllerImage &image, int machine) {
   if (machine < 1 || machine > Region::kMachineCount) return QString();
-  const int o = Region::TriggerModuleOffset(machine);
-  return QString::asprintf("%d.%d", image.Byte(o + 1), image.Byte(o + 2));
+  const ModuleVersion v = TriggerModuleVersionNumbers(image, machine);
+  return QString::asprintf("%d.%d", v.major, v.minor);
 }

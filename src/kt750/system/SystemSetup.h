@@ -145,3 +145,9 @@ std::uint8_t MachineActiveMask(const ControllerImage &image);
 int TriggerModuleTypeCode(const ControllerImage &image, int machine);
 QString TriggerModuleName(int typeCode);
 QString TriggerModuleVersion(const ControllerImage &image, int machine);
+// The version bytes behind TriggerModuleVersion; zeros for a machine out of range.
+struct ModuleVersion {
+  int major = 0;
+  int minor = 0;
+};
+ModuleVersion TriggerModuleVersionNumbers(const ControllerImage &image, int machine);
