@@ -117,6 +117,9 @@ TEST_F(ArchiveFormTest, UndoAndRedoWalkEveryImageStateBackAndForth) {
   Type("Low2", QString::number(low - 1));
   main.Editor()->ProgramBtnClick(1);
   ASSERT_EQ(MachineRecord(work().EditImage(), 3).Step(3, 2).low, low - 1);
+  // Storing Wool checks it: the plant's prewash waits longer than its trigger holds.
+  EXPECT_EQ(prompter.Texts(),
+            QStringList{"Wool, Step 1: Delay is greater than Hold for selected trigger (step will never run)."});
   const QString change = UndoText();
   EXPECT_TRUE(change.startsWith("Undo change of Machine 3, ")) << change.toStdString();
   EXPECT_TRUE(change.endsWith(", step 2")) << change.toStdString();
@@ -240,7 +243,7 @@ TEST_F(ArchiveSimulatorTest, HistoryListsComparesLoadsAndRestores) {
   EXPECT_EQ(history->CompareBtn->text(), "Compare");
   EXPECT_FALSE(history->LoadBtn->isEnabled());
   history->CompareBtn->click();
-  auto *compare = main.findChild<TCompareForm *>("CompareForm");
+  auto *compare = qobject_cast<TCompareForm *>(main.Window("CompareForm"));
   ASSERT_TRUE(compare->isVisible());
   EXPECT_TRUE(compare->CompareLabel->text().startsWith("K750417 ")) << compare->CompareLabel->text().toStdString();
   EXPECT_TRUE(compare->CopyText().contains("Pump 1 name")) << compare->CopyText().toStdString();

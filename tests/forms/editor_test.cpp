@@ -330,6 +330,8 @@ TEST_F(EditorTest, TriggerNamesFlowIntoStepListsLockLabelsAndTheVerticalHeadings
   Record(2).SealToolSetup();
   Editor().MachineClick(2);
   EXPECT_EQ(image->Names().at(2), "Tredje");
+  // Leaving machine 1 checks the step given a trigger above.
+  EXPECT_EQ(prompter.Texts(), QStringList{"Machine 1, program Color, Step 2: Tigger selected, but no volume entered."});
   EXPECT_TRUE(image->VerticalFont().bold());
 }
 

@@ -359,7 +359,7 @@ TEST_F(LogViewTest, DeletionAcknowledgedTwiceThenSilentTimesOut) {
   EXPECT_TRUE(v.WaitForm->isVisible());
   v.ResponseTimerTimer();  // the timer's expiry
   EXPECT_FALSE(v.WaitForm->isVisible());
-  EXPECT_EQ(prompter.Texts().last(), "No response from KT750 controller.");
+  EXPECT_EQ(prompter.Texts(), QStringList({"Delete Data log, Are you sure?", "No response from KT750 controller."}));
   EXPECT_TRUE(work.Image() == image);
   EXPECT_EQ(Items(v.FromComboBox), before);
   EXPECT_EQ(link.PortUsers(), 0);
@@ -371,6 +371,7 @@ TEST_F(LogViewTest, DeletionAcknowledgedTwiceThenSilentTimesOut) {
   EXPECT_FALSE(v.ResponseTimer->isActive());
   EXPECT_EQ(v.WaitForm->ProgressBar->value(), 23);
   EXPECT_TRUE(ScanDataLogPeriods(work.Image()).Empty());
+  EXPECT_EQ(prompter.Texts().mid(2), QStringList{"Delete Data log, Are you sure?"});
   v.WaitForm->BitBtn->click();
 }
 

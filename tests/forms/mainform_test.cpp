@@ -279,6 +279,8 @@ TEST_F(MainFormTest, FunctionKeysRunTheirMenuItems) {
   QSignalSpy ioTest(form->Action("IOTestBtn"), &QAction::triggered);
   QTest::keyClick(form.get(), Qt::Key_F10);
   EXPECT_EQ(ioTest.count(), 1);
+  ASSERT_EQ(prompter.shown.size(), 1u);
+  EXPECT_TRUE(prompter.shown[0].text.startsWith("/dev/ttyUSB0: ")) << prompter.shown[0].text.toStdString();
   // F4 opens the data log view.
   QTest::keyClick(form.get(), Qt::Key_F4);
   QWidget *dataLog = form->findChild<QWidget *>("DataLogForm");
@@ -351,6 +353,28 @@ TEST_F(MainFormTest, FunctionKeysPassTheAccessCheckOfTheirItems) {
       }
     }
   }
+}
+// Start-up builds the main window only: each tool window is built when it is
+// first opened. The settings of windows never opened are written back as
+// they were read.
+TEST_F(MainFormTest, StartUpBuildsNoToolWindowAndKeepsTheSettingsOfThoseNeverOpened) {
+  WriteIni("LastModem", "004512345678");
+  WriteIni("LastDataLogExport", dir_.filePath("log.csv"));
+  WriteIni("ArchiveFile", dir_.filePath("team.sqlite"));
+  WriteIni("ArchiveBackup", false);
+  auto form = Started();
+  form->show();
+  QApplication::processEvents();
+  for (const char *name : {"LoginForm", "AboutForm", "ModemForm", "DebugForm", "FileLogForm",
+                           "EEPROMForm", "SystemSetupForm", "CompareForm", "PlantHistoryForm", "ServiceReportForm",
+                           "IOTestForm", "DataLogForm", "ErrorLogForm"})
+    EXPECT_EQ(form->BuiltWindow(name), nullptr) << name;
+  EXPECT_TRUE(form->close());
+  const AppSettings s = ReadSettings(dir_.filePath("KT750.ini"));
+  EXPECT_EQ(s.lastModem, "004512345678");
+  EXPECT_EQ(s.lastDataLogExport, dir_.filePath("log.csv"));
+  EXPECT_EQ(s.archiveFile, dir_.filePath("team.sqlite"));
+  EXPECT_FALSE(s.archiveBackup);
 }
 
 // Some window managers (or none, under xvfb-run) never activate the window:

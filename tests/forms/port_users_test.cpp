@@ -18,6 +18,7 @@
 #include "tool/diagnostics/IOTestForm.h"
 #include "tool/link/ReadWriteForm.h"
 #include "tool/link/ToolLink.h"
+#include "tool/link/WaitForm.h"
 #include "tool/logs/DataLogForm.h"
 #include "tool/logs/ErrorLogForm.h"
 #include "tool/mainwindow/MainForm.h"
@@ -40,12 +41,14 @@ class PortUsersTest : public ::testing::Test {
       opens.push_back({io->isVisible() || io->UpdateTimer->isActive(), link().Link().PortUsers()});
       choose();
     };
-    // Modal dialogs: a transfer is confirmed once it has ended, any other
-    // dialog is closed.
+    // Modal dialogs: a transfer is confirmed and a wait dialog closed once
+    // the work has ended, any other dialog is closed.
     QObject::connect(&dismiss, &QTimer::timeout, [] {
       QWidget *modal = QApplication::activeModalWidget();
       if (auto *transfer = qobject_cast<TReadWriteForm *>(modal)) {
         if (transfer->ConfirmBtn->text() == "OK") transfer->ConfirmBtn->click();
+      } else if (auto *wait = qobject_cast<TWaitForm *>(modal)) {
+        if (wait->BitBtn->text() == "OK") wait->BitBtn->click();
       } else if (auto *dialog = qobject_cast<QDialog *>(modal)) {
         dialog->reject();
       }
@@ -84,36 +87,43 @@ TEST_F(PortUsersTest, EveryPortCommandClosesThePollingIOTestBeforeItClaimsThePor
     std::function<void()> before;   // opens the window the command lives in
     std::function<void()> command;  // the command itself
     bool claims;                    // the command opens the port itself
+    std::function<bool()> done;     // the command has had its answer
+    QStringList boxes;              // the questions it asks
   };
   const MainMenu &menu = main.Menu();
+  const auto clockAnswered = [&] { return !Window<TSystemForm>()->ResponseTimer->isActive(); };
+  const auto errorLogAnswered = [&] { return !Window<TErrorLogForm>()->ResponseTimer->isActive(); };
   QAction *changedOnly = main.Action("ChangedOnlyBtn");
   QAction *compare = main.Action("CompareControllerBtn");
   ASSERT_TRUE(changedOnly && compare);
   const Case cases[] = {
-      {"Read all data", {}, [&] { menu.readAllData->trigger(); }, true},
-      {"Write all configuration data", {}, [&] { menu.writeConfiguration->trigger(); }, true},
-      {"Write Machine Data", {}, [&] { menu.writeMachineData->trigger(); }, true},
+      {"Read all data", {}, [&] { menu.readAllData->trigger(); }, true, {}, {}},
+      {"Write all configuration data", {}, [&] { menu.writeConfiguration->trigger(); }, true, {}, {}},
+      {"Write Machine Data", {}, [&] { menu.writeMachineData->trigger(); }, true, {}, {}},
       {"Write changed blocks only",
        [&] { changedOnly->setChecked(true); },
        [&] {
          menu.writeConfiguration->trigger();
          changedOnly->setChecked(false);
        },
-       true},
-      {"Compare with controller", {}, [&] { compare->trigger(); }, true},
-      {"System setup", {}, [&] { menu.setup->trigger(); }, false},
-      {"Get clock", [&] { menu.setup->trigger(); }, [&] { Window<TSystemForm>()->GetSystemClockBtnClick(); }, true},
-      {"Set clock", [&] { menu.setup->trigger(); }, [&] { Window<TSystemForm>()->SetSystemClockBtnClick(); }, true},
-      {"Data log", {}, [&] { menu.dataLog->trigger(); }, false},
+       true, {}, {}},
+      {"Compare with controller", {}, [&] { compare->trigger(); }, true, {}, {}},
+      {"System setup", {}, [&] { menu.setup->trigger(); }, false, {}, {}},
+      {"Get clock", [&] { menu.setup->trigger(); }, [&] { Window<TSystemForm>()->GetSystemClockBtnClick(); }, true,
+       clockAnswered, {}},
+      {"Set clock", [&] { menu.setup->trigger(); }, [&] { Window<TSystemForm>()->SetSystemClockBtnClick(); }, true,
+       clockAnswered, {}},
+      {"Data log", {}, [&] { menu.dataLog->trigger(); }, false, {}, {}},
       {"Data log deletion", [&] { menu.dataLog->trigger(); },
-       [&] { Window<TDataLogForm>()->ClearDataLogBtnClick(); }, true},
+       [&] { Window<TDataLogForm>()->ClearDataLogBtnClick(); }, true,
+       [&] { return !Window<TDataLogForm>()->ResponseTimer->isActive(); }, {"Delete Data log, Are you sure?"}},
       {"Error log update", [&] { menu.errorLog->trigger(); },
-       [&] { Window<TErrorLogForm>()->UpdateBtnClick(); }, true},
+       [&] { Window<TErrorLogForm>()->UpdateBtnClick(); }, true, errorLogAnswered, {}},
       {"Error log clear", [&] { menu.errorLog->trigger(); },
-       [&] { Window<TErrorLogForm>()->ClearErrorLogBtnClick(); }, true},
-      {"Modem connect", {}, [&] { menu.modemConnect->trigger(); }, false},
+       [&] { Window<TErrorLogForm>()->ClearErrorLogBtnClick(); }, true, errorLogAnswered, {}},
+      {"Modem connect", {}, [&] { menu.modemConnect->trigger(); }, false, {}, {}},
       {"System reset", [&] { menu.systemSetup->trigger(); },
-       [&] { Window<TSystemSetupForm>()->SystemResetBtnClick(); }, true},
+       [&] { Window<TSystemSetupForm>()->SystemResetBtnClick(); }, true, {}, {}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -129,7 +139,13 @@ TEST_F(PortUsersTest, EveryPortCommandClosesThePollingIOTestBeforeItClaimsThePor
       EXPECT_FALSE(o.ioTestRunning);
       EXPECT_EQ(o.users & PortUserIOTest, 0);
     }
-    // Whatever the command left open or running ends before the next case.
+    // The command ends with its answer, and asks only what it should.
+    if (c.done) {
+      EXPECT_TRUE(WaitUntil(c.done, 5000));
+    }
+    EXPECT_EQ(prompter.Texts(), c.boxes);
+    prompter.shown.clear();
+    // Whatever the command left open ends before the next case.
     for (QWidget *w : QApplication::topLevelWidgets())
       if (w != &main && w->isVisible() && !w->isModal()) w->close();
     const auto settled = [&] { return link().Link().PortUsers() == 0 && !QApplication::activeModalWidget(); };

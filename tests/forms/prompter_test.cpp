@@ -1,4 +1,5 @@
 // The desktop message boxes: title, buttons and the button Enter presses.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -75,4 +76,70 @@ TEST(Prompter, SafeDefaultOfEveryButtonSet) {
   s.FailureBox("f");
   s.InternalError("Main", 1);
   for (const ScriptedPrompter::Shown &shown : s.shown) EXPECT_EQ(shown.defaultButton, P::Ok);
+}
+
+// A box answered by default that the test never looked at fails the test
+// when the prompter goes; a queued, looked-at or expected box does not.
+TEST(ScriptedPrompter, ABoxNobodyExpectedFailsTheTest) {
+  using P = Prompter;
+  EXPECT_NONFATAL_FAILURE(
+      {
+        ScriptedPrompter p;
+        p.ErrorBox("Disk on fire");
+      },
+      "Disk on fire");
+  // Clearing the record is not looking at it.
+  EXPECT_NONFATAL_FAILURE(
+      {
+        ScriptedPrompter p;
+        p.NoticeBox("Cleared away");
+        p.shown.clear();
+      },
+      "Cleared away");
+  // Looking before the box appeared does not cover it.
+  EXPECT_NONFATAL_FAILURE(
+      {
+        ScriptedPrompter p;
+        EXPECT_TRUE(p.shown.empty());
+        p.FailureBox("Came later");
+      },
+      "Came later");
+  // A queued answer is used by the first box only.
+  EXPECT_NONFATAL_FAILURE(
+      {
+        ScriptedPrompter p;
+        p.Answer(P::Abort);
+        EXPECT_TRUE(p.ErrorBox("Queued"));
+        p.WarningBox("Second");
+      },
+      "Second");
+
+  const std::function<void(ScriptedPrompter &)> accounted[] = {
+      [](ScriptedPrompter &p) {
+        p.Answer(P::Ignore);
+        p.ErrorBox("queued");
+      },
+      [](ScriptedPrompter &p) {
+        p.ErrorBox("read by Texts");
+        EXPECT_EQ(p.Texts(), QStringList{"read by Texts"});
+      },
+      [](ScriptedPrompter &p) {
+        p.ErrorBox("read by size");
+        EXPECT_EQ(p.shown.size(), 1u);
+      },
+      [](ScriptedPrompter &p) {
+        p.ExpectBoxes();
+        p.ErrorBox("expected");
+      },
+  };
+  for (const auto &f : accounted) {
+    ::testing::TestPartResultArray failures;
+    {
+      ::testing::ScopedFakeTestPartResultReporter spy(
+          ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
+      ScriptedPrompter p;
+      f(p);
+    }
+    EXPECT_EQ(failures.size(), 0);
+  }
 }

@@ -348,6 +348,7 @@ TEST_F(SystemFormTest, MieleChecksumFailureAsksAndAbortKeepsTheTexts) {
   EXPECT_EQ(Text("PumpName1"), "Hvid");  // everything else is shown
   main.ImageReplaced(QString());        // Ignore shows the stored texts
   EXPECT_EQ(Text("MieleKey1Header"), "Stored");
+  EXPECT_EQ(prompter.Texts(), QStringList(2, "Checksum error:\nMiele keyboard text."));
 }
 
 TEST_F(SystemFormTest, SetAndGetClockWithTheBuiltInController) {

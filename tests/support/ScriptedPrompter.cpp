@@ -1,12 +1,21 @@
 #include "support/ScriptedPrompter.h"
 
+#include <gtest/gtest.h>
+
+ScriptedPrompter::~ScriptedPrompter() {
+  if (expectBoxes_ || shown.unread_.isEmpty()) return;
+  ADD_FAILURE() << "message boxes nobody expected (queue an answer or look at `shown`):\n  "
+                << shown.unread_.join("\n  ").toStdString();
+}
+
 Prompter::Button ScriptedPrompter::Ask(Icon icon, const QString &text, Buttons buttons, Button defaultButton) {
-  shown.push_back({icon, text, buttons, defaultButton});
+  shown.boxes_.push_back({icon, text, buttons, defaultButton});
   if (!answers_.empty()) {
     const Button b = answers_.front();
     answers_.pop_front();
     return b;
   }
+  shown.unread_ << text;
   if (buttons & Ignore) return Ignore;
   if (buttons & Ok) return Ok;
   if (buttons & Yes) return Yes;

@@ -1,6 +1,18 @@
 #pragma once
 // A Prompter for tests: answers from a script, in order, and records every
 // box and dialog it was shown.
+//
+// A box nobody expected fails the test. Every message box must be accounted
+// for in one of three ways:
+//   - its answer was queued with Answer() (the test knew a box would come);
+//   - the test looked at the record after the box appeared: any read of
+//     `shown` (size(), empty(), [i], back(), a loop over it) or of Texts();
+//     clearing the record is not looking;
+//   - the test called ExpectBoxes(): it lets boxes be answered with their
+//     "go on" button without looking (prefer asserting their texts).
+// A box that is none of these is reported when the prompter is destroyed,
+// as a failure of the test that is running, with the box's text. File
+// dialogs are not checked: an unqueued one is cancelled, which loses nothing.
 #include <QString>
 #include <QStringList>
 #include <deque>
@@ -17,24 +29,60 @@ class ScriptedPrompter : public Prompter {
     Button defaultButton;  // the button Enter would press
   };
 
+  // The boxes shown, in order. Reading it counts as looking at every box
+  // shown so far.
+  class Record {
+   public:
+    using const_iterator = std::vector<Shown>::const_iterator;
+    std::size_t size() const { return Looked().size(); }
+    bool empty() const { return Looked().empty(); }
+    const Shown &operator[](std::size_t i) const { return Looked()[i]; }
+    const Shown &front() const { return Looked().front(); }
+    const Shown &back() const { return Looked().back(); }
+    const_iterator begin() const { return Looked().begin(); }
+    const_iterator end() const { return boxes_.end(); }
+    // Forgets the boxes; those nobody looked at still fail the test.
+    void clear() { boxes_.clear(); }
+
+   private:
+    friend class ScriptedPrompter;
+    const std::vector<Shown> &Looked() const {
+      unread_.clear();
+      return boxes_;
+    }
+    std::vector<Shown> boxes_;
+    // The texts of the boxes answered by default that nobody looked at yet.
+    mutable QStringList unread_;
+  };
+
+  ScriptedPrompter() = default;
+  ScriptedPrompter(const ScriptedPrompter &) = default;
+  ScriptedPrompter &operator=(const ScriptedPrompter &) = default;
+  // Fails the running test when a box was neither queued nor looked at.
+  ~ScriptedPrompter() override;
+
   // Queues answers for the next message boxes. When the queue is empty a box
   // is answered with its "go on" button: Ignore, else Ok, else Yes.
   void Answer(Button b) { answers_.push_back(b); }
   // Queues paths for the next file dialogs; an empty path is a cancel. With
   // the queue empty a file dialog is cancelled.
   void AnswerFile(const QString &path) { files_.push_back(path); }
+  // The test lets boxes come without queueing or looking at them.
+  void ExpectBoxes() { expectBoxes_ = true; }
 
   using Prompter::Ask;
   Button Ask(Icon icon, const QString &text, Buttons buttons, Button defaultButton) override;
   QString OpenFileName(const FileDialog &dialog) override;
   QString SaveFileName(const FileDialog &dialog) override;
 
-  std::vector<Shown> shown;
+  Record shown;
   std::vector<FileDialog> openDialogs;
   std::vector<FileDialog> saveDialogs;
+  // The texts of `shown`; counts as looking at them.
   QStringList Texts() const;
 
  private:
   std::deque<Button> answers_;
   std::deque<QString> files_;
+  bool expectBoxes_ = false;
 };
