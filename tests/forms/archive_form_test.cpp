@@ -243,7 +243,7 @@ TEST_F(ArchiveSimulatorTest, HistoryListsComparesLoadsAndRestores) {
   EXPECT_EQ(history->CompareBtn->text(), "Compare");
   EXPECT_FALSE(history->LoadBtn->isEnabled());
   history->CompareBtn->click();
-  auto *compare = main.findChild<TCompareForm *>("CompareForm");
+  auto *compare = qobject_cast<TCompareForm *>(main.Window("CompareForm"));
   ASSERT_TRUE(compare->isVisible());
   EXPECT_TRUE(compare->CompareLabel->text().startsWith("K750417 ")) << compare->CompareLabel->text().toStdString();
   EXPECT_TRUE(compare->CopyText().contains("Pump 1 name")) << compare->CopyText().toStdString();

@@ -33,7 +33,7 @@ class CompareFormTest : public ::testing::Test {
   void SetUp() override {
     main.NewImage();
     main.Work().ReplaceImage(PlantImage(), QString());
-    form = main.findChild<TCompareForm *>("CompareForm");
+    form = qobject_cast<TCompareForm *>(main.Window("CompareForm"));
     ASSERT_NE(form, nullptr);
   }
   QString Cell(int row, int column) const {

@@ -21,7 +21,7 @@ class EEPROMFormTest : public ::testing::Test {
  protected:
   void SetUp() override {
     main.NewImage();
-    form = main.findChild<TEEPROMForm *>();
+    form = qobject_cast<TEEPROMForm *>(main.Window("EEPROMForm"));
     ASSERT_NE(form, nullptr);
     form->bell = [this] { ++bells; };
     main.Action("EEPROMBtn")->trigger();

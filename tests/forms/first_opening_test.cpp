@@ -48,7 +48,7 @@ const ToolWindow kWindows[] = {
        ControllerImage other = form.Work().Image();
        other.SetText(Region::kSerialNumber, Region::kSerialNumberWidth, "K750420", 7);
        other.SetByte(Region::kReserved1280 + 5, 0x42);
-       form.findChild<TCompareForm *>("CompareForm")
+       qobject_cast<TCompareForm *>(form.Window("CompareForm"))
            ->ShowDifferences(CompareImages(form.Work().Image(), other), "Laundry plant.kt7");
      }},
 };

@@ -38,9 +38,9 @@ class LinkWindowsTest : public ::testing::Test {
     main.Link()->UseSimulator(true);
     modem().options.ringMs = 100;
     modem().options.guardMs = 200;
-    modemForm = main.findChild<TModemForm *>();
-    debug = main.findChild<TDebugForm *>();
-    fileLog = main.findChild<TFileLogForm *>();
+    modemForm = qobject_cast<TModemForm *>(main.Window("ModemForm"));
+    debug = qobject_cast<TDebugForm *>(main.Window("DebugForm"));
+    fileLog = qobject_cast<TFileLogForm *>(main.Window("FileLogForm"));
     ASSERT_TRUE(modemForm && debug && fileLog);
     QObject::connect(modemForm, &QWidget::windowTitleChanged, [this](const QString &t) { captions << t; });
   }

@@ -19,8 +19,10 @@
 
 #include "app/ProgramInfo.h"
 #include "check/ImageCheck.h"
+#include "compare/ImageCompare.h"
 #include "support/ScriptedPrompter.h"
 #include "system/Login.h"
+#include "tool/compare/CompareForm.h"
 #include "tool/mainwindow/MainForm.h"
 #include "tool/link/ReadWriteForm.h"
 #include "tool/link/ToolLink.h"
@@ -33,7 +35,7 @@ class LoginTest : public ::testing::Test {
  protected:
   void SetUp() override { main.NewImage(); }
 
-  TLoginForm &login() { return *main.findChild<TLoginForm *>(); }
+  TLoginForm &login() { return *qobject_cast<TLoginForm *>(main.Window("LoginForm")); }
   // Opens the login window, types name and password and presses OK.
   void LogIn(const QString &name, const QString &password) {
     login().Prepare();
@@ -166,6 +168,20 @@ TEST_F(LoginTest, FailedLoginEmptiesTheLabelButChangesCarryTheTypedName) {
   EXPECT_FALSE(main.Action("CopyBtn")->isVisible());
 }
 
+// The compare window's "Copy" shares its name with File > Copy, which a
+// level may hide: the window's button stays, before and after the login.
+TEST_F(LoginTest, ALevelLeavesAToolWindowsButtonOfAnItemsNameAlone) {
+  auto *compare = qobject_cast<TCompareForm *>(main.Window("CompareForm"));
+  ASSERT_NE(compare, nullptr);
+  ControllerImage other = main.Work().Image();
+  other.SetText(Region::kSerialNumber, Region::kSerialNumberWidth, "K750420", 7);
+  compare->ShowDifferences(CompareImages(main.Work().Image(), other), "other.kt7");
+  LogIn("Maja", "WRONGPAS");
+  EXPECT_FALSE(main.Action("CopyBtn")->isVisible());
+  EXPECT_TRUE(compare->CopyBtn->isVisible());
+  compare->close();
+}
+
 TEST_F(LoginTest, LogonTimerShowsTheWindowOnceNothingReachesTheSettingsFile) {
   QTemporaryDir dir;
   const QString previous = QDir::currentPath();
@@ -178,9 +194,11 @@ TEST_F(LoginTest, LogonTimerShowsTheWindowOnceNothingReachesTheSettingsFile) {
   EXPECT_EQ(timer->interval(), 1000);
   EXPECT_FALSE(timer->isActive());  // started by the program once its window shows
   const QString password = DerivePassword("PEDERS", PasswordVariant::SuperUser);
+  // The window is built when the timer runs out.
+  EXPECT_EQ(main.BuiltWindow("LoginForm"), nullptr);
   bool wasModal = false;
   QRect placed;
-  QTimer::singleShot(0, &login(), [&] {
+  QTimer::singleShot(0, &main, [&] {
     wasModal = login().isVisible() && login().isModal();
     placed = login().frameGeometry();
     login().UserNameEdit->setText("Peders");
@@ -213,7 +231,7 @@ TEST_F(LoginTest, LogonTimerShowsTheWindowOnceNothingReachesTheSettingsFile) {
 }
 
 TEST_F(LoginTest, AboutShowsDashesForANewImageAndTheControllerOtherwise) {
-  auto *about = main.findChild<TAboutForm *>();
+  auto *about = qobject_cast<TAboutForm *>(main.Window("AboutForm"));
   ASSERT_NE(about, nullptr);
   auto label = [&](const QString &name) { return about->findChild<QLabel *>(name)->text(); };
   about->FormActivate();

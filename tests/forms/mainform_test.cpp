@@ -354,6 +354,28 @@ TEST_F(MainFormTest, FunctionKeysPassTheAccessCheckOfTheirItems) {
     }
   }
 }
+// Start-up builds the main window only: each tool window is built when it is
+// first opened. The settings of windows never opened are written back as
+// they were read.
+TEST_F(MainFormTest, StartUpBuildsNoToolWindowAndKeepsTheSettingsOfThoseNeverOpened) {
+  WriteIni("LastModem", "004512345678");
+  WriteIni("LastDataLogExport", dir_.filePath("log.csv"));
+  WriteIni("ArchiveFile", dir_.filePath("team.sqlite"));
+  WriteIni("ArchiveBackup", false);
+  auto form = Started();
+  form->show();
+  QApplication::processEvents();
+  for (const char *name : {"LoginForm", "AboutForm", "ModemForm", "DebugForm", "FileLogForm",
+                           "EEPROMForm", "SystemSetupForm", "CompareForm", "PlantHistoryForm", "ServiceReportForm",
+                           "IOTestForm", "DataLogForm", "ErrorLogForm"})
+    EXPECT_EQ(form->BuiltWindow(name), nullptr) << name;
+  EXPECT_TRUE(form->close());
+  const AppSettings s = ReadSettings(dir_.filePath("KT750.ini"));
+  EXPECT_EQ(s.lastModem, "004512345678");
+  EXPECT_EQ(s.lastDataLogExport, dir_.filePath("log.csv"));
+  EXPECT_EQ(s.archiveFile, dir_.filePath("team.sqlite"));
+  EXPECT_FALSE(s.archiveBackup);
+}
 
 // Some window managers (or none, under xvfb-run) never activate the window:
 // the first show does the first activation's work.

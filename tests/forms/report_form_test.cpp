@@ -33,7 +33,7 @@ class ReportFormTest : public ::testing::Test {
     FixPeriodYears(image, 2026);
     main.Work().ReplaceImage(image, QString());
     QApplication::processEvents();
-    form = main.findChild<TServiceReportForm *>("ServiceReportForm");
+    form = qobject_cast<TServiceReportForm *>(main.Window("ServiceReportForm"));
     ASSERT_NE(form, nullptr);
   }
   // Runs `answer` on the report dialog once it is open (it is modal).

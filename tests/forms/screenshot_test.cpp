@@ -178,7 +178,7 @@ TEST(ToolWindowLayout, SystemSetupLoginAndAboutShowTheirCaptionsUnclipped) {
   form.Work().ReplaceImage(image, QString());
   QApplication::processEvents();
 
-  auto *system = form.findChild<TSystemForm *>();
+  auto *system = qobject_cast<TSystemForm *>(form.Window("SystemForm"));
   ASSERT_NE(system, nullptr);
   system->findChild<QLineEdit *>("SMSText11")->setText(QString(50, 'W'));
   system->findChild<QLineEdit *>("SMSNumber42")->setText("+45123456789012");
@@ -193,7 +193,7 @@ TEST(ToolWindowLayout, SystemSetupLoginAndAboutShowTheirCaptionsUnclipped) {
   }
   system->close();
 
-  auto *login = form.findChild<TLoginForm *>();
+  auto *login = qobject_cast<TLoginForm *>(form.Window("LoginForm"));
   ASSERT_NE(login, nullptr);
   login->Prepare();
   login->UserNameEdit->setText("QZ8+");
@@ -204,7 +204,7 @@ TEST(ToolWindowLayout, SystemSetupLoginAndAboutShowTheirCaptionsUnclipped) {
   CheckWindow(login, "login");
   login->OKBtnClick();
 
-  auto *about = form.findChild<TAboutForm *>();
+  auto *about = qobject_cast<TAboutForm *>(form.Window("AboutForm"));
   ASSERT_NE(about, nullptr);
   about->FormActivate();
   about->show();
@@ -221,11 +221,11 @@ TEST(ToolWindowLayout, ModemLogAndMakerWindowsShowTheirCaptionsUnclipped) {
   form.Link()->UseSimulator(true);
   form.show();
   QApplication::processEvents();
-  auto *modem = form.findChild<TModemForm *>();
-  auto *debug = form.findChild<TDebugForm *>();
-  auto *fileLog = form.findChild<TFileLogForm *>();
-  auto *eeprom = form.findChild<TEEPROMForm *>();
-  auto *setup = form.findChild<TSystemSetupForm *>();
+  auto *modem = qobject_cast<TModemForm *>(form.Window("ModemForm"));
+  auto *debug = qobject_cast<TDebugForm *>(form.Window("DebugForm"));
+  auto *fileLog = qobject_cast<TFileLogForm *>(form.Window("FileLogForm"));
+  auto *eeprom = qobject_cast<TEEPROMForm *>(form.Window("EEPROMForm"));
+  auto *setup = qobject_cast<TSystemSetupForm *>(form.Window("SystemSetupForm"));
   ASSERT_TRUE(modem && debug && fileLog && eeprom && setup);
   modem->PlaceOverMainWindow();
   modem->NumberEdit->setText("004512345678");
@@ -265,7 +265,7 @@ TEST(ToolWindowLayout, CompareWindow) {
   other.Fill(Region::kErrorLogRegion + 8, 1, 40);
   other.Fill(Region::DataLogPeriodOffset(0), 4, 0xFF);
   other.SetByte(Region::kReserved1280 + 5, 0x42);
-  auto *compare = form.findChild<TCompareForm *>("CompareForm");
+  auto *compare = qobject_cast<TCompareForm *>(form.Window("CompareForm"));
   ASSERT_NE(compare, nullptr);
   compare->ShowDifferences(CompareImages(form.Work().Image(), other), "Laundry plant 2026-12-07.kt7");
   ASSERT_GT(compare->ShownRows(), 10);
@@ -293,7 +293,7 @@ TEST(ToolWindowLayout, ServiceReportDialog) {
     ReadFromSimulator(form);
     form.show();
     QApplication::processEvents();
-    auto *dialog = form.findChild<TServiceReportForm *>("ServiceReportForm");
+    auto *dialog = qobject_cast<TServiceReportForm *>(form.Window("ServiceReportForm"));
     ASSERT_NE(dialog, nullptr);
     QRect placed;
     QPoint at;

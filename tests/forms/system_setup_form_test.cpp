@@ -40,7 +40,7 @@ class SystemSetupFormTest : public ::testing::Test {
     main.NewImage();
     main.Link()->UseSimulator(true);
     rw().LogFilePath = dir.filePath("readwrite.log");
-    form = main.findChild<TSystemSetupForm *>();
+    form = qobject_cast<TSystemSetupForm *>(main.Window("SystemSetupForm"));
     ASSERT_NE(form, nullptr);
     form->now = [] { return QDateTime(QDate(2026, 12, 12), QTime(10, 0, 5)); };
     form->random = [] { return 0x00011234u; };

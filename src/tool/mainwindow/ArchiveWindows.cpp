@@ -4,6 +4,7 @@
 #include <QMenu>
 
 #include "compare/ImageCompare.h"
+#include "tool/mainwindow/CompareWindows.h"
 #include "tool/mainwindow/MainForm.h"
 #include "tool/archive/PlantHistoryForm.h"
 #include "tool/archive/ToolArchive.h"
@@ -20,12 +21,38 @@ bool LoadSnapshot(TMainForm *main, const ControllerImage &image, const QString &
   work.ReplaceImage(image, name, "Load");
   return true;
 }
+
+// The history window, wired to the compare window and the editor.
+TPlantHistoryForm *BuildHistoryWindow(TMainForm *main) {
+  auto *history = new TPlantHistoryForm(main->Work(), main);
+  QAction *write = main->Action("WriteConfigurationBtn");
+  history->canWrite = [write] { return write && write->isEnabled() && write->isVisible(); };
+  QObject::connect(history, &TPlantHistoryForm::CompareRequested, main,
+                   [main](const ControllerImage &mine, const QString &mineName, const ControllerImage &other,
+                          const QString &otherName) {
+                     CompareWindow(main)->ShowDifferences(CompareImages(mine, other), mineName, otherName);
+                   });
+  QObject::connect(history, &TPlantHistoryForm::CompareWithImageRequested, main,
+                   [main](const ControllerImage &snapshot, const QString &name) {
+                     Workspace &w = main->Work();
+                     if (w.Modified()) w.StoreEditors();
+                     CompareWindow(main)->ShowDifferences(CompareImages(w.Image(), snapshot), name);
+                   });
+  QObject::connect(history, &TPlantHistoryForm::LoadRequested, main,
+                   [main](const ControllerImage &image, const QString &name) { LoadSnapshot(main, image, name); });
+  ToolLink *link = main->Link();
+  QObject::connect(history, &TPlantHistoryForm::RestoreRequested, main,
+                   [main, link](const ControllerImage &image, const QString &name) {
+                     if (link && LoadSnapshot(main, image, name)) link->WriteConfigurationBtnClick();
+                   });
+  return history;
+}
 }  // namespace
 
-ToolArchive *SetUpArchiveWindows(TMainForm *main, TCompareForm *compare) {
+ToolArchive *SetUpArchiveWindows(TMainForm *main) {
   Workspace &work = main->Work();
   auto *archive = new ToolArchive(work, main);
-  auto *history = new TPlantHistoryForm(work, main);
+  main->AddLazyWindow("PlantHistoryForm", [main] { return BuildHistoryWindow(main); });
   ToolLink *link = main->Link();
   if (link) {
     archive->Watch(link->ReadWriteForm());
@@ -36,29 +63,11 @@ ToolArchive *SetUpArchiveWindows(TMainForm *main, TCompareForm *compare) {
     };
     link->beforeWrite = [archive, link] { return archive->KeepBeforeWrite(link->ReadWriteForm()); };
   }
-  QObject::connect(archive, &ToolArchive::Stored, history, [history] {
-    if (history->isVisible()) history->Refresh();
+  // An open history shows what was just stored.
+  QObject::connect(archive, &ToolArchive::Stored, main, [main] {
+    auto *history = static_cast<TPlantHistoryForm *>(main->BuiltWindow("PlantHistoryForm"));
+    if (history && history->isVisible()) history->Refresh();
   });
-
-  QAction *write = main->Action("WriteConfigurationBtn");
-  history->canWrite = [write] { return write && write->isEnabled() && write->isVisible(); };
-  QObject::connect(history, &TPlantHistoryForm::CompareRequested, main,
-                   [compare](const ControllerImage &mine, const QString &mineName, const ControllerImage &other,
-                             const QString &otherName) {
-                     compare->ShowDifferences(CompareImages(mine, other), mineName, otherName);
-                   });
-  QObject::connect(history, &TPlantHistoryForm::CompareWithImageRequested, main,
-                   [main, compare](const ControllerImage &snapshot, const QString &name) {
-                     Workspace &w = main->Work();
-                     if (w.Modified()) w.StoreEditors();
-                     compare->ShowDifferences(CompareImages(w.Image(), snapshot), name);
-                   });
-  QObject::connect(history, &TPlantHistoryForm::LoadRequested, main,
-                   [main](const ControllerImage &image, const QString &name) { LoadSnapshot(main, image, name); });
-  QObject::connect(history, &TPlantHistoryForm::RestoreRequested, main,
-                   [main, link](const ControllerImage &image, const QString &name) {
-                     if (link && LoadSnapshot(main, image, name)) link->WriteConfigurationBtnClick();
-                   });
 
   if (QMenu *controller = main->findChild<QMenu *>("ControllerMenu")) {
     auto *item = new QAction("Plant history...", main);
@@ -68,7 +77,8 @@ ToolArchive *SetUpArchiveWindows(TMainForm *main, TCompareForm *compare) {
     QAction *after = main->findChild<QAction *>("CompareControllerBtn");
     const int at = after ? int(items.indexOf(after)) : -1;
     controller->insertAction(at >= 0 && at + 1 < items.size() ? items[at + 1] : nullptr, item);
-    QObject::connect(item, &QAction::triggered, history, [history] { history->ShowArchive(); });
+    QObject::connect(item, &QAction::triggered, main,
+                     [main] { static_cast<TPlantHistoryForm *>(main->Window("PlantHistoryForm"))->ShowArchive(); });
   }
   return archive;
 }

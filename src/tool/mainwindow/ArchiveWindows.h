@@ -3,10 +3,9 @@
 // keeps, the backup read before each write, and Controller > "Plant
 // history..." with its window.
 class TMainForm;
-class TCompareForm;
 class ToolArchive;
 
-// Creates the archive and the history window and wires the item; called
-// once from the main window's constructor, after the link and the compare
-// window.
-ToolArchive *SetUpArchiveWindows(TMainForm *main, TCompareForm *compare);
+// Creates the archive and wires the item; called once from the main
+// window's constructor, after the link and the compare items. The history
+// window is built when it is first opened.
+ToolArchive *SetUpArchiveWindows(TMainForm *main);

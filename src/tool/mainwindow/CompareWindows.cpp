@@ -21,7 +21,7 @@ void StoreEdits(Workspace &work) {
   if (work.Modified()) work.StoreEditors();
 }
 
-void CompareWithFile(TMainForm *main, TCompareForm *form) {
+void CompareWithFile(TMainForm *main) {
   Workspace &work = main->Work();
   Prompter::FileDialog dialog{kCompareFileTitle, work.CurrentFile(), ImageFile::kFilter, ".kt7", false};
   const QString path = work.prompter().OpenFileName(dialog);
@@ -34,10 +34,10 @@ void CompareWithFile(TMainForm *main, TCompareForm *form) {
     case ImageReadStatus::Ok: break;
   }
   StoreEdits(work);
-  form->ShowDifferences(CompareImages(work.Image(), other), QFileInfo(path).fileName());
+  CompareWindow(main)->ShowDifferences(CompareImages(work.Image(), other), QFileInfo(path).fileName());
 }
 
-void CompareWithController(TMainForm *main, TCompareForm *form) {
+void CompareWithController(TMainForm *main) {
   if (!main->Link()) return;
   Workspace &work = main->Work();
   TReadWriteForm &transfer = main->Link()->ReadWriteForm();
@@ -48,24 +48,25 @@ void CompareWithController(TMainForm *main, TCompareForm *form) {
   std::copy(read.begin(), read.end(), other.data());
   StoreEdits(work);
   const TransferOperationInfo &range = OperationInfo(TransferOperation::ReadConfiguration);
-  form->ShowDifferences(CompareImages(work.Image(), other, range.start, range.end),
-                        QString::asprintf("the controller (0x%04X to 0x%04X)", range.start, range.end));
+  CompareWindow(main)->ShowDifferences(CompareImages(work.Image(), other, range.start, range.end),
+                                     QString::asprintf("the controller (0x%04X to 0x%04X)", range.start, range.end));
 }
 }  // namespace
 
-TCompareForm *SetUpCompareWindows(TMainForm *main) {
-  auto *form = new TCompareForm(main->Work(), main);
+TCompareForm *CompareWindow(TMainForm *main) { return static_cast<TCompareForm *>(main->Window("CompareForm")); }
+
+void SetUpCompareWindows(TMainForm *main) {
+  main->AddLazyWindow("CompareForm", [main] { return new TCompareForm(main->Work(), main); });
   const MainMenu &menu = main->Menu();
   auto *file = new QAction("Compare with file...", main);
   file->setObjectName("CompareFileBtn");
   file->setStatusTip("Lists what differs between the image and an image file");
   InsertAfter(menu.file, file, menu.save);
-  main->WireItem(file, main, [main, form] { CompareWithFile(main, form); });
+  main->WireItem(file, main, [main] { CompareWithFile(main); });
   auto *controller = new QAction("Compare with controller", main);
   controller->setObjectName("CompareControllerBtn");
   controller->setStatusTip("Reads the controller's configuration and lists what differs from the image");
   InsertAfter(menu.controller, controller, menu.readAllData);
   main->WirePortCommand(controller, PortCommand::CompareWithController, main,
-                        [main, form] { CompareWithController(main, form); });
-  return form;
+                        [main] { CompareWithController(main); });
 }

@@ -4,6 +4,8 @@
 class TMainForm;
 class TCompareForm;
 
-// Creates the window and wires both items; called once from the main
-// window's constructor, after the link.
-TCompareForm *SetUpCompareWindows(TMainForm *main);
+// Wires both items; called once from the main window's constructor, after
+// the link. The window is built when it is first needed.
+void SetUpCompareWindows(TMainForm *main);
+// The compare window, built first when needed.
+TCompareForm *CompareWindow(TMainForm *main);

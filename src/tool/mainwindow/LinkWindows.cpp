@@ -19,24 +19,11 @@
 #include "tool/link/ToolLink.h"
 #include "tool/widgets/MenuItems.h"
 
-void SetUpLinkWindows(TMainForm *main) {
-  Workspace &work = main->Work();
-  auto *modem = new TModemForm(work, main);
-  auto *debug = new TDebugForm(work, main);
-  auto *fileLog = new TFileLogForm(work, main);
-
-  const MainMenu &menu = main->Menu();
-  main->WirePortCommand(menu.modemConnect, PortCommand::ModemConnect, modem, [modem] { modem->Run(); });
-  main->WireItem(menu.modemDisconnect, modem, [modem] { modem->ModemDisconnect(); });
-  menu.modemDisconnect->setEnabled(false);  // until online
-  main->WirePortCommand(menu.resetKT750, PortCommand::ResetKT750, modem, [modem] { modem->ResetKT750BtnClick(); });
-  main->WireItem(menu.serviceLogWindow, debug, [debug] { debug->ShowFromMenu(); });
-  main->WireItem(menu.logWindow, debug, [debug] { debug->ShowFromMenu(); });
-  main->WireItem(menu.serviceFileLog, fileLog, [fileLog] { fileLog->ShowFromMenu(); });
-  main->WireItem(menu.fileLog, fileLog, [fileLog] { fileLog->ShowFromMenu(); });
-
-  auto *disconnect = main->findChild<QPushButton *>("ModemDisconnectBtn2");
-  if (disconnect) QObject::connect(disconnect, &QPushButton::clicked, modem, [modem] { modem->ModemDisconnect(); });
+namespace {
+// The modem dialog, wired to the main window's online row and its items.
+TModemForm *BuildModemWindow(TMainForm *main) {
+  auto *modem = new TModemForm(main->Work(), main);
+  QPushButton *disconnect = main->DisconnectButton();
   // The online row makes the main window taller while a call lasts; when
   // the call has ended the window gives the band back: the height it had
   // offline, once the row's label is cleared too and the layouts settled.
@@ -67,6 +54,31 @@ void SetUpLinkWindows(TMainForm *main) {
     });
   });
   QObject::connect(modem, &TModemForm::OnlineLabelChanged, main->OnlineLabel(), &QLabel::setText);
+  return modem;
+}
+}  // namespace
+
+void SetUpLinkWindows(TMainForm *main) {
+  // Each window is built when it is first opened.
+  Workspace &work = main->Work();
+  main->AddLazyWindow("ModemForm", [main] { return BuildModemWindow(main); });
+  main->AddLazyWindow("DebugForm", [main, &work] { return new TDebugForm(work, main); });
+  main->AddLazyWindow("FileLogForm", [main, &work] { return new TFileLogForm(work, main); });
+  const auto modem = [main] { return static_cast<TModemForm *>(main->Window("ModemForm")); };
+  const auto debug = [main] { return static_cast<TDebugForm *>(main->Window("DebugForm")); };
+  const auto fileLog = [main] { return static_cast<TFileLogForm *>(main->Window("FileLogForm")); };
+
+  const MainMenu &menu = main->Menu();
+  main->WirePortCommand(menu.modemConnect, PortCommand::ModemConnect, main, [modem] { modem()->Run(); });
+  main->WireItem(menu.modemDisconnect, main, [modem] { modem()->ModemDisconnect(); });
+  menu.modemDisconnect->setEnabled(false);  // until online
+  main->WirePortCommand(menu.resetKT750, PortCommand::ResetKT750, main, [modem] { modem()->ResetKT750BtnClick(); });
+  main->WireItem(menu.serviceLogWindow, main, [debug] { debug()->ShowFromMenu(); });
+  main->WireItem(menu.logWindow, main, [debug] { debug()->ShowFromMenu(); });
+  main->WireItem(menu.serviceFileLog, main, [fileLog] { fileLog()->ShowFromMenu(); });
+  main->WireItem(menu.fileLog, main, [fileLog] { fileLog()->ShowFromMenu(); });
+  if (QPushButton *disconnect = main->DisconnectButton())
+    QObject::connect(disconnect, &QPushButton::clicked, main, [modem] { modem()->ModemDisconnect(); });
 }
 
 ToolLink *SetUpLink(TMainForm *main) {

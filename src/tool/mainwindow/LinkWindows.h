@@ -11,6 +11,7 @@ class ToolLink;
 // controller.
 ToolLink *SetUpLink(TMainForm *main);
 
-// Creates the windows and wires their items; called once from the main
-// window's constructor after its link and its central widget exist.
+// Wires the windows' items; called once from the main window's constructor
+// after its link and its central widget exist. Each window ("ModemForm",
+// "DebugForm", "FileLogForm") is built when it is first opened.
 void SetUpLinkWindows(TMainForm *main);

@@ -49,7 +49,8 @@ TMainForm::TMainForm(Prompter *prompter, QWidget *parent) : QMainWindow(parent) 
   SetUpSystemWindows(this);
   SetUpLogWindows(this);
   SetUpReportWindows(this);
-  SetUpArchiveWindows(this, SetUpCompareWindows(this));
+  SetUpCompareWindows(this);
+  SetUpArchiveWindows(this);
 
   auto *central = new QWidget(this);
   auto *layout = new QVBoxLayout(central);

@@ -3,6 +3,6 @@
 // "EEPROM" and the commissioning window "Kestrel system setup".
 class TMainForm;
 
-// Creates the windows and wires their items; called once from the main
-// window's constructor after its link exists.
+// Wires their items; called once from the main window's constructor after
+// its link exists. Each window is built when it is first opened.
 void SetUpMakerWindows(TMainForm *main);

@@ -78,13 +78,11 @@ void ExportReportBtnClick(TMainForm *main, TServiceReportForm *form, const QDate
     work.prompter().FailureBox(error);
 }
 
-ReportWindows SetUpReportWindows(TMainForm *main) {
-  ReportWindows w;
-  w.form = new TServiceReportForm(main);
-  TServiceReportForm *form = w.form;
+void SetUpReportWindows(TMainForm *main) {
+  main->AddLazyWindow("ServiceReportForm", [main] { return new TServiceReportForm(main); });
+  const auto form = [main] { return static_cast<TServiceReportForm *>(main->Window("ServiceReportForm")); };
   main->WireItem(main->Menu().printReport, main,
-                 [main, form] { PrintReportBtnClick(main, form, QDate::currentDate()); });
+                 [main, form] { PrintReportBtnClick(main, form(), QDate::currentDate()); });
   main->WireItem(main->Menu().exportReport, main,
-                 [main, form] { ExportReportBtnClick(main, form, QDate::currentDate()); });
-  return w;
+                 [main, form] { ExportReportBtnClick(main, form(), QDate::currentDate()); });
 }

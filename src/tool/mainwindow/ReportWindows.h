@@ -9,13 +9,9 @@ class TMainForm;
 class TServiceReportForm;
 class QPrinter;
 
-struct ReportWindows {
-  TServiceReportForm *form = nullptr;
-};
-
-// Creates the dialog and wires both menu items; called once from the main
-// window's constructor.
-ReportWindows SetUpReportWindows(TMainForm *main);
+// Wires both menu items; called once from the main window's constructor.
+// The report dialog ("ServiceReportForm") is built when it is first needed.
+void SetUpReportWindows(TMainForm *main);
 
 // The two commands (the menu items call them with today's date).
 void PrintReportBtnClick(TMainForm *main, TServiceReportForm *form, const QDate &today);

@@ -12,6 +12,7 @@ void SetUpSystemWindows(TMainForm *main);
 // Starts the main window's LogonTimer: the login window shows 1,000 ms later.
 void StartLogonTimer(TMainForm *main);
 // Shows or hides every menu item, menu and control under root that the
-// access levels decide on (by objectName). Windows with such controls call
-// it when the workspace's AccessLevelChanged arrives.
+// access levels decide on (by objectName), leaving out the tool windows
+// under root (each follows the level itself). Windows with such controls
+// call it when the workspace's AccessLevelChanged arrives.
 void ApplyAccessLevel(QWidget *root, int level);
