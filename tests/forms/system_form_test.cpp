@@ -25,6 +25,7 @@
 #include "link/Commands.h"
 #include "link/SerialLink.h"
 #include "sim/lib/MainUnit.h"
+#include "sim/lib/SimulatedLine.h"
 #include "support/ScriptedPrompter.h"
 #include "system/Clock.h"
 #include "system/SystemSetup.h"
@@ -383,6 +384,9 @@ TEST_F(SystemFormTest, SetAndGetClockWithTheBuiltInController) {
 
 TEST_F(SystemFormTest, SetClockRefusesADateThatDoesNotExist) {
   main.Link()->UseSimulator(true);
+  const auto *line = dynamic_cast<const SimulatedLine *>(main.Link()->ChosenDevice());
+  ASSERT_NE(line, nullptr);
+  ASSERT_EQ(line->Writes(), 0);
   QList<QByteArray> received;
   main.Link()->Simulator().onCommand = [&](const QByteArray &p) { received << p; };
   const char *bad[][2] = {{"31-02-2026", "10:00:00"}, {"00-05-2026", "10:00:00"}, {"10-13-2026", "10:00:00"},
@@ -396,7 +400,7 @@ TEST_F(SystemFormTest, SetClockRefusesADateThatDoesNotExist) {
     EXPECT_EQ(prompter.Texts(), QStringList{"Invalid date or time."}) << b[0] << " " << b[1];
     EXPECT_FALSE(form().ResponseTimer->isActive());
   }
-  QTest::qWait(50);
+  EXPECT_EQ(line->Writes(), 0);  // counted the moment a frame is sent
   EXPECT_TRUE(received.isEmpty());
   EXPECT_EQ(main.Link()->Link().PortUsers(), 0);
 }
