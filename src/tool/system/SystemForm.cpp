@@ -50,6 +50,14 @@ constexpr AlarmRow kAlarmRows[] = {
     {"Power on", "Miscellaneous", AlarmMiscellaneous},
     {"Extern alarm input", "ExternAlarm", AlarmExternAlarm},
 };
+// The grid has a box for that event and action (the Power on row has no
+// Alarm box).
+bool HasAlarmBox(int event, int action) {
+  if (event == AlarmMiscellaneous && action == ActionAlarm) return false;
+  for (const AlarmRow &r : kAlarmRows)
+    if (r.event == event) return true;
+  return false;
+}
 const char *const kAlarmBoxSuffix[kAlarmActionCount] = {"Log", "Alarm", "SMS1", "SMS2", "SMS3", "SMS4"};
 const QStringList kAlarmCaptions = {"Log event", "Alarm", "Send SMS 1", "Send SMS 2", "Send SMS 3", "Send SMS 4"};
 
@@ -110,15 +118,6 @@ TSystemForm::TSystemForm(Workspace &work, QWidget *parent) : QWidget(parent, Qt:
   // Escape closes the window whichever control has the focus.
   for (QWidget *w : findChildren<QWidget *>()) w->installEventFilter(this);
   if (work_.HasLink()) work_.Link().SetUser(PortUserSystem, this);
-  work_.AddEditor(this);
-  // A replaced image is shown without marking it as changed.
-  connect(&work_, &Workspace::ImageReplaced, this, [this] {
-    const bool was = SuppressChanges;
-    SuppressChanges = true;
-    ShowSystemSetup();
-    SuppressChanges = was;
-  });
-  UpdatePumpNames();
   SuppressChanges = false;
 }
 
@@ -334,7 +333,7 @@ QWidget *TSystemForm::BuildAlarmPage() {
     auto *label = Caption(r.caption, group, QString("%1Lbl").arg(r.prefix));
     label->setGeometry(8, y, rowLabelWidth - 8, rowHeight);
     for (int a = 0; a < kAlarmActionCount; ++a) {
-      if (r.event == AlarmMiscellaneous && a == ActionAlarm) continue;
+      if (!HasAlarmBox(r.event, a)) continue;
       auto *box = Box(QString("%1%2").arg(r.prefix, kAlarmBoxSuffix[a]), QString(), group);
       const int centre = imageX + TVerticalTextImage::ColumnX(a + 1) + vm.height() / 2 - 4;
       box->setGeometry(centre - indicator / 2 - 2, y, indicator + 6, rowHeight);
@@ -427,7 +426,7 @@ QWidget *TSystemForm::BuildGsmClockPage() {
 
 // --- Showing and storing ---------------------------------------------------------
 
-QChar TSystemForm::DecimalSeparator() const {
+QChar TSystemForm::DecimalSeparator() {
   // The fields show the locale's sign when it is one the parser reads.
   return QLocale().decimalPoint() == "," ? QChar(',') : QChar('.');
 }
@@ -441,13 +440,24 @@ void TSystemForm::SetChecked(QAbstractButton *box, bool checked) { box->setCheck
 
 void TSystemForm::ShowSystemSetup() {
   const QChar sep = DecimalSeparator();
-  const SystemSetupView v = ShownSystemSetup(::ShowSystemSetup(work_.Image(), sep), sep);
+  ShowView(ShownSystemSetup(::ShowSystemSetup(work_.Image(), sep), sep), true);
+}
+
+SystemSetupView TSystemForm::AsShown(SystemSetupView v) {
+  if (v.skyllePump < 1 || v.skyllePump > kPumpCount) v.skyllePump = 0;  // the "none" button
+  for (int e = 0; e < kAlarmEventCount; ++e)
+    for (int a = 0; a < kAlarmActionCount; ++a)
+      if (!HasAlarmBox(e, a)) v.alarm[e][a] = false;
+  return v;
+}
+
+void TSystemForm::ShowView(const SystemSetupView &v, bool fromImage) {
   for (int p = 0; p < kPumpCount; ++p) SetText(pumpName_[p], v.pumpName[p]);
   UpdatePumpNames();
   for (int p = 0; p < kPumpCount; ++p) SetText(pumpMaxTime_[p], v.pumpMaxTime[p]);
   for (int p = 0; p < kPumpCount; ++p) SetText(volumeReduction_[p], v.volumeReduction[p]);
   for (int m = 0; m < 8; ++m) SetChecked(machineActive_[m], v.machineActive[m]);
-  work_.NotifySystemSetupShown();
+  if (fromImage) work_.NotifySystemSetupShown();
   SetText(intermediateFlushTime_, v.intermediateFlushTime);
   SetText(drainFlushTime_, v.drainFlushTime);
   SetText(triggerWatchDog_, v.triggerWatchDog);
@@ -472,7 +482,7 @@ void TSystemForm::ShowSystemSetup() {
       SetText(smsNumber_[g][r], v.smsNumber[g][r]);
       SetText(smsText_[g][r], v.smsText[g][r]);
     }
-  if (!MieleTextValid(work_.Image()) && work_.prompter().WarningBox("Checksum error:\nMiele keyboard text.")) return;
+  if (fromImage && !MieleTextValid(work_.Image()) && work_.prompter().WarningBox(kMieleChecksumError)) return;
   for (int k = 0; k < kMieleKeyCount; ++k) {
     SetText(mieleHeader_[k], v.mieleHeader[k]);
     for (int l = 0; l < kMieleLedCount; ++l) SetText(mieleLed_[k][l], v.mieleLed[k][l]);

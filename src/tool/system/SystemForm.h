@@ -37,14 +37,28 @@ struct SystemEditRule {
 class TSystemForm : public QWidget, public LinkUser, public WorkspaceEditor {
   Q_OBJECT
  public:
+  // Built empty; whoever builds it shows a view (ShowView or
+  // ShowSystemSetup), stores it among the workspace's editors and shows a
+  // replaced image (the main window's system windows do, see SystemWindows).
   explicit TSystemForm(Workspace &work, QWidget *parent = nullptr);
   ~TSystemForm() override;
 
+  static constexpr const char *kMieleChecksumError = "Checksum error:\nMiele keyboard text.";
   // Image -> controls. Every control that changes reports a data change
   // unless SuppressChanges is set (or the workspace is Storing). A Miele text
-  // block with a bad checksum asks "Checksum error:\nMiele keyboard text.";
-  // Abort leaves the Miele texts as they were.
+  // block with a bad checksum asks kMieleChecksumError; Abort leaves the
+  // Miele texts as they were.
   void ShowSystemSetup();
+  // View -> controls, the pump names passed on. fromImage: the view is the
+  // image's, as ShowSystemSetup shows it (SystemSetupShown emitted, the Miele
+  // checksum asked about); otherwise only the controls are set.
+  void ShowView(const SystemSetupView &v, bool fromImage = false);
+  // What the controls hold after ShowView(v): a view the controls cannot
+  // hold (a Skylle pump out of range, an alarm without its box) as they
+  // hold it.
+  static SystemSetupView AsShown(SystemSetupView v);
+  // The decimal sign the fields show: the locale's when the parser reads it.
+  static QChar DecimalSeparator();
   // Controls -> image: the system regions rebuilt and resealed.
   void StoreSystemSetup();
   // WorkspaceEditor: the workspace stores every editor before a save, an
@@ -106,7 +120,6 @@ class TSystemForm : public QWidget, public LinkUser, public WorkspaceEditor {
   void ApplyDispenserRule();
   void StoreAndShow();
   void StartResponseTimer(int tag);
-  QChar DecimalSeparator() const;
 
   Workspace &work_;
   QHash<QLineEdit *, EditRule> rules_;
