@@ -76,20 +76,6 @@ TEST_F(ReadWriteFormTest, ReadAllDataReplacesTheImageAndReleasesThePort) {
   EXPECT_TRUE(prompter.shown.empty());
 }
 
-TEST_F(ReadWriteFormTest, CancelMidwayLeavesTheImageAsItWas) {
-  const ControllerImage before = main.Work().Image();
-  unit().faults.delay = 1.0;
-  unit().faults.delayMs = 20;
-  ASSERT_TRUE(form().Begin(TransferOperation::ReadAllData));
-  ASSERT_TRUE(WaitUntil([&] { return form().ProgressBar->value() >= 0x800; }, 10000));
-  form().ConfirmBtn->click();
-  EXPECT_FALSE(form().Engine().Running());
-  EXPECT_EQ(link().Link().PortUsers(), 0);
-  QTest::qWait(100);  // replies still on the line go nowhere
-  EXPECT_TRUE(main.Work().Image() == before);
-  EXPECT_NE(form().ProgressLabel->text(), "Completed with success.");
-}
-
 TEST_F(ReadWriteFormTest, WriteMenuItemWritesVerifiesAndEnds) {
   main.Work().EditImage().SetText(0x0040, 20, "Dialog pump", 16);
   main.Work().EditImage().SealBlock(0x0040, 102);
@@ -253,67 +239,6 @@ TEST_F(ReadWriteFormTest, AnUnpluggedAdapterEndsTheReadWithTheLostConnection) {
   EXPECT_TRUE(main.Work().Image() == before);
 }
 
-TEST_F(ReadWriteFormTest, BrokenReadOffersRetryAndGoesOnFromTheFailedBlock) {
-  const ControllerImage before = main.Work().Image();
-  constexpr int kFailAt = 280 * 128;
-  bool failing = true;
-  int reads = 0;
-  unit().onCommand = [&](const QByteArray &p) {
-    if (p[0] != char(Command::ReadBlock)) return;
-    ++reads;
-    const int address = std::uint8_t(p[2]) | (std::uint8_t(p[3]) << 8);
-    unit().faults.silent = failing && address == kFailAt;
-  };
-  ASSERT_TRUE(form().Begin(TransferOperation::ReadAllData));
-  form().Engine().SetTimeoutMs(10);
-  ASSERT_TRUE(WaitUntil([&] { return !prompter.shown.empty(); }, 10000));
-  EXPECT_EQ(prompter.shown[0].text, TransferText::kTimeout);
-  EXPECT_EQ(reads, 280 + 5);
-  EXPECT_TRUE(form().isVisible());
-  EXPECT_TRUE(form().RetryBtn->isVisible());
-  EXPECT_EQ(form().ConfirmBtn->text(), "Cancel");
-  EXPECT_TRUE(main.Work().Image() == before);  // nothing taken before every block is there
-  EXPECT_EQ(form().Engine().ResumePosition(), kFailAt);
-
-  failing = false;
-  reads = 0;
-  form().Engine().SetTimeoutMs(2000);  // no resend of a slow reply counts against the reads below
-  form().RetryBtn->click();
-  EXPECT_FALSE(form().RetryBtn->isVisible());
-  ASSERT_TRUE(WaitForLabel("Completed with success."));
-  EXPECT_EQ(reads, 37 + 8);  // the configuration again, then blocks 281 to 288
-  ControllerImage expected = unit().Memory;
-  FixPeriodYears(expected, QDate::currentDate().year());
-  EXPECT_TRUE(main.Work().Image() == expected);
-  form().ConfirmBtn->click();
-  EXPECT_EQ(link().Link().PortUsers(), 0);
-}
-
-// The controller's configuration changes while the dialog offers Retry: the
-// image read holds the new configuration, never the blocks kept before.
-TEST_F(ReadWriteFormTest, RetryReadsTheConfigurationAgain) {
-  constexpr int kFailAt = 200 * 128;
-  bool failing = true;
-  unit().onCommand = [&](const QByteArray &p) {
-    if (p[0] != char(Command::ReadBlock)) return;
-    const int address = std::uint8_t(p[2]) | (std::uint8_t(p[3]) << 8);
-    unit().faults.silent = failing && address == kFailAt;
-  };
-  ASSERT_TRUE(form().Begin(TransferOperation::ReadAllData));
-  form().Engine().SetTimeoutMs(10);
-  ASSERT_TRUE(WaitUntil([&] { return !prompter.shown.empty(); }, 10000));
-  ASSERT_TRUE(form().RetryBtn->isVisible());
-  unit().Memory.SetByte(0x1100, std::uint8_t(unit().Memory.Byte(0x1100) ^ 0x5A));
-  failing = false;
-  form().Engine().SetTimeoutMs(2000);
-  form().RetryBtn->click();
-  ASSERT_TRUE(WaitForLabel("Completed with success."));
-  ControllerImage expected = unit().Memory;
-  FixPeriodYears(expected, QDate::currentDate().year());
-  EXPECT_TRUE(main.Work().Image() == expected);
-  form().ConfirmBtn->click();
-}
-
 TEST_F(ReadWriteFormTest, ChangedBlocksOnlyWritesTheBlockThatDiffers) {
   main.Work().EditImage() = unit().Memory;
   MachineRecord r(main.Work().EditImage(), 5);
@@ -376,4 +301,119 @@ TEST_F(ReadWriteFormTest, ReadAllDataAsksBeforeItDropsUnsavedEdits) {
   EXPECT_EQ(prompter.Texts().size(), 2);
   EXPECT_FALSE(main.Work().Modified());
   EXPECT_EQ(main.Work().Image().Byte(Region::kSoftwareMajor), unit().Memory.Byte(Region::kSoftwareMajor));
+}
+
+namespace {
+// The transfer dialog on the stepped line: the controller's answers arrive as
+// the test moves its clock, and a read block the controller leaves unanswered
+// times out as soon as it is sent. The dialog's own timer never runs out by
+// itself, so no count below depends on how fast the machine is.
+class SteppedReadWriteTest : public ::testing::Test {
+ protected:
+  static constexpr int kNoRealTimeoutMs = 24 * 3600 * 1000;
+
+  void SetUp() override {
+    form.LogFilePath = dir.filePath("readwrite.log");
+    unit.onCommand = [this](const QByteArray &p) {
+      if (p[0] != char(Command::ReadBlock)) return;
+      ++reads;
+      const int address = std::uint8_t(p[2]) | (std::uint8_t(p[3]) << 8);
+      unit.faults.silent = address == unansweredBlock;
+    };
+  }
+  void Begin(TransferOperation op) {
+    ASSERT_TRUE(form.Begin(op));
+    form.Engine().SetTimeoutMs(kNoRealTimeoutMs);
+    ASSERT_TRUE(form.TimeoutTimer->isActive());
+    form.TimeoutTimer->start(kNoRealTimeoutMs);  // the first request's timer too
+  }
+  // Moves the line a millisecond at a time until `until` holds (at most ten
+  // simulated minutes). A request the controller ignores times out at once.
+  bool RunUntil(const std::function<bool()> &until) {
+    for (int ms = 0; ms < 600000; ++ms) {
+      if (until()) return true;
+      line.Run(1);
+      QCoreApplication::processEvents();
+      if (unit.faults.silent && form.TimeoutTimer->isActive()) {
+        form.TimeoutTimer->stop();
+        form.Engine().Timeout();
+      }
+    }
+    return until();
+  }
+  bool RunUntilLabel(const QString &text) {
+    return RunUntil([&] { return form.ProgressLabel->text() == text; });
+  }
+  ControllerImage Expected() const {
+    ControllerImage expected = unit.Memory;
+    FixPeriodYears(expected, QDate::currentDate().year());
+    return expected;
+  }
+
+  ScriptedPrompter prompter;
+  Workspace work{prompter};
+  MainUnit unit;
+  SteppedSimDevice line{unit};
+  SerialLink link{&line};
+  QTemporaryDir dir;
+  TReadWriteForm form{work, link};
+  int unansweredBlock = -1;  // the address of a block the controller ignores
+  int reads = 0;             // read block requests the controller received
+};
+}  // namespace
+
+TEST_F(SteppedReadWriteTest, CancelMidwayLeavesTheImageAsItWas) {
+  const ControllerImage before = work.Image();
+  Begin(TransferOperation::ReadAllData);
+  ASSERT_TRUE(RunUntil([&] { return form.ProgressBar->value() >= 0x800; }));
+  ASSERT_TRUE(form.TimeoutTimer->isActive());  // a block is on its way
+  form.ConfirmBtn->click();
+  EXPECT_FALSE(form.Engine().Running());
+  EXPECT_EQ(link.PortUsers(), 0);
+  const int sent = reads;
+  line.Run(1000);  // replies still on the line go nowhere
+  QCoreApplication::processEvents();
+  EXPECT_EQ(reads, sent);
+  EXPECT_TRUE(work.Image() == before);
+  EXPECT_NE(form.ProgressLabel->text(), "Completed with success.");
+}
+
+TEST_F(SteppedReadWriteTest, BrokenReadOffersRetryAndGoesOnFromTheFailedBlock) {
+  const ControllerImage before = work.Image();
+  constexpr int kFailAt = 280 * 128;
+  unansweredBlock = kFailAt;
+  Begin(TransferOperation::ReadAllData);
+  ASSERT_TRUE(RunUntil([&] { return !prompter.shown.empty(); }));
+  EXPECT_EQ(prompter.shown[0].text, TransferText::kTimeout);
+  EXPECT_EQ(reads, 280 + kMaxSends);
+  EXPECT_TRUE(form.isVisible());
+  EXPECT_TRUE(form.RetryBtn->isVisible());
+  EXPECT_EQ(form.ConfirmBtn->text(), "Cancel");
+  EXPECT_TRUE(work.Image() == before);  // nothing taken before every block is there
+  EXPECT_EQ(form.Engine().ResumePosition(), kFailAt);
+
+  unansweredBlock = -1;
+  reads = 0;
+  form.RetryBtn->click();
+  EXPECT_FALSE(form.RetryBtn->isVisible());
+  ASSERT_TRUE(RunUntilLabel("Completed with success."));
+  EXPECT_EQ(reads, 37 + 8);  // the configuration again, then blocks 281 to 288
+  EXPECT_TRUE(work.Image() == Expected());
+  form.ConfirmBtn->click();
+  EXPECT_EQ(link.PortUsers(), 0);
+}
+
+// The controller's configuration changes while the dialog offers Retry: the
+// image read holds the new configuration, never the blocks kept before.
+TEST_F(SteppedReadWriteTest, RetryReadsTheConfigurationAgain) {
+  unansweredBlock = 200 * 128;
+  Begin(TransferOperation::ReadAllData);
+  ASSERT_TRUE(RunUntil([&] { return !prompter.shown.empty(); }));
+  ASSERT_TRUE(form.RetryBtn->isVisible());
+  unit.Memory.SetByte(0x1100, std::uint8_t(unit.Memory.Byte(0x1100) ^ 0x5A));
+  unansweredBlock = -1;
+  form.RetryBtn->click();
+  ASSERT_TRUE(RunUntilLabel("Completed with success."));
+  EXPECT_TRUE(work.Image() == Expected());
+  form.ConfirmBtn->click();
 }

@@ -20,6 +20,7 @@
 #include "link/Commands.h"
 #include "sim/lib/HayesModem.h"
 #include "sim/lib/MainUnit.h"
+#include "sim/lib/SimulatedLine.h"
 #include "support/ScriptedPrompter.h"
 #include "support/WaitUntil.h"
 #include "tool/mainwindow/MainForm.h"
@@ -161,8 +162,12 @@ TEST_F(LinkWindowsTest, ResetKT750OnlyOnlineAndAfterTheWarning) {
   EXPECT_EQ(prompter.Texts(), QStringList{"Reset KT750 only possible when modem connection is active"});
   Dial();
   prompter.Answer(Prompter::Abort);
+  const auto *line = dynamic_cast<const SimulatedLine *>(main.Link()->ChosenDevice());
+  ASSERT_NE(line, nullptr);
+  const qint64 writes = line->Writes();
   modemForm->ResetKT750BtnClick();
-  QTest::qWait(50);
+  EXPECT_EQ(line->Writes(), writes);  // counted the moment a frame is sent
+  EXPECT_FALSE(modemForm->ResetDelayTimer->isActive());
   EXPECT_EQ(unit().ResetCount(), 0);
   EXPECT_TRUE(link().IsModemOnline());
   prompter.Answer(Prompter::Ignore);

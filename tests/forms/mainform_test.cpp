@@ -365,7 +365,7 @@ TEST_F(MainFormTest, StartUpBuildsNoToolWindowAndKeepsTheSettingsOfThoseNeverOpe
   auto form = Started();
   form->show();
   QApplication::processEvents();
-  for (const char *name : {"LoginForm", "AboutForm", "ModemForm", "DebugForm", "FileLogForm",
+  for (const char *name : {"SystemForm", "LoginForm", "AboutForm", "ModemForm", "DebugForm", "FileLogForm",
                            "EEPROMForm", "SystemSetupForm", "CompareForm", "PlantHistoryForm", "ServiceReportForm",
                            "IOTestForm", "DataLogForm", "ErrorLogForm"})
     EXPECT_EQ(form->BuiltWindow(name), nullptr) << name;

@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -19,10 +20,12 @@
 #include <QTest>
 #include <QTimer>
 
+#include "check/ImageCheck.h"
 #include "editing/MachineRecord.h"
 #include "link/Commands.h"
 #include "link/SerialLink.h"
 #include "sim/lib/MainUnit.h"
+#include "sim/lib/SimulatedLine.h"
 #include "support/ScriptedPrompter.h"
 #include "system/Clock.h"
 #include "system/SystemSetup.h"
@@ -40,7 +43,7 @@ class SystemFormTest : public ::testing::Test {
   }
   void TearDown() override { QLocale::setDefault(QLocale::c()); }
 
-  TSystemForm &form() { return *main.findChild<TSystemForm *>(); }
+  TSystemForm &form() { return *qobject_cast<TSystemForm *>(main.Window("SystemForm")); }
   template <typename T = QLineEdit>
   T *W(const QString &name) {
     T *w = form().findChild<T *>(name);
@@ -381,6 +384,9 @@ TEST_F(SystemFormTest, SetAndGetClockWithTheBuiltInController) {
 
 TEST_F(SystemFormTest, SetClockRefusesADateThatDoesNotExist) {
   main.Link()->UseSimulator(true);
+  const auto *line = dynamic_cast<const SimulatedLine *>(main.Link()->ChosenDevice());
+  ASSERT_NE(line, nullptr);
+  ASSERT_EQ(line->Writes(), 0);
   QList<QByteArray> received;
   main.Link()->Simulator().onCommand = [&](const QByteArray &p) { received << p; };
   const char *bad[][2] = {{"31-02-2026", "10:00:00"}, {"00-05-2026", "10:00:00"}, {"10-13-2026", "10:00:00"},
@@ -394,7 +400,7 @@ TEST_F(SystemFormTest, SetClockRefusesADateThatDoesNotExist) {
     EXPECT_EQ(prompter.Texts(), QStringList{"Invalid date or time."}) << b[0] << " " << b[1];
     EXPECT_FALSE(form().ResponseTimer->isActive());
   }
-  QTest::qWait(50);
+  EXPECT_EQ(line->Writes(), 0);  // counted the moment a frame is sent
   EXPECT_TRUE(received.isEmpty());
   EXPECT_EQ(main.Link()->Link().PortUsers(), 0);
 }
@@ -510,4 +516,89 @@ TEST_F(SystemFormTest, FirstActivationShowsThePcClockAndF12PlacesTheWindow) {
   EXPECT_TRUE(form().isVisible());
   EXPECT_EQ(form().frameGeometry().top(), main.frameGeometry().top() + 45);
   form().close();
+}
+
+// The window is built when it is first opened. Until then its part of the
+// image is kept as its controls would hold it: a replaced image or a saved
+// calibration asks the same questions, passes the same pump names, marks the
+// same change and stores the same bytes, and the window, once built, shows
+// what it would have shown had it been built at start-up.
+namespace {
+QStringList Controls(QWidget *window) {
+  QStringList c;
+  for (QLineEdit *e : window->findChildren<QLineEdit *>()) c << e->objectName() + "=" + e->text();
+  for (QAbstractButton *b : window->findChildren<QAbstractButton *>())
+    if (b->isCheckable()) c << b->objectName() + (b->isChecked() ? "=1" : "=0");
+  return c;
+}
+}  // namespace
+
+TEST(SystemSetupWindowBuiltLater, ShowsStoresAndAsksAsIfBuiltAtStartUp) {
+  ControllerImage fresh;
+  ResetImage(fresh);
+  // Values beyond what the controls hold.
+  ControllerImage odd = fresh;
+  const int B = Region::kSystemSetupBlock;
+  odd.SetByte(B + SystemSetup::kSkyllePump, 7);
+  odd.SetByte(B + SystemSetup::kAlarmActions + SystemSetup::AlarmMiscellaneous, 0xFF);
+  odd.SetByte(B + SystemSetup::kAnalogPressureLevel, 73);
+  odd.SetText(Region::kPumpNameBlock + 20, 20, "Nineteen characters", 19);
+  odd.SealBlock(B, Region::kSystemSetupBlockSize);
+  // Noise, as a damaged file may hold it.
+  ControllerImage noise;
+  std::uint32_t seed = 12345;
+  for (int i = 0; i < ControllerImage::kSize; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    noise.SetByte(i, std::uint8_t(seed >> 16));
+  }
+  ControllerImage badMiele = fresh;
+  badMiele.SetText(Region::kMieleTextBlock, 18, "Stored", 16);  // not resealed
+  struct Case {
+    const char *name;
+    std::function<void(Workspace &)> run;
+    std::vector<Prompter::Button> answers;
+  };
+  const auto replace = [](const ControllerImage &image) {
+    return [image](Workspace &w) { w.ReplaceImage(image, QString()); };
+  };
+  const Case cases[] = {
+      {"odd values", replace(odd), {}},
+      {"noise", replace(noise), {Prompter::Ignore}},
+      {"bad Miele checksum, Abort", replace(badMiele), {Prompter::Abort}},
+      {"bad Miele checksum, Ignore", replace(badMiele), {Prompter::Ignore}},
+      {"saved calibration",
+       [](Workspace &w) {
+         w.EditImage().SetByte(Region::kSystemSetupBlock + SystemSetup::kPumpMaxTime + 1, 95);
+         w.EditImage().SealBlock(Region::kSystemSetupBlock, Region::kSystemSetupBlockSize);
+         w.NotifySystemSetupChanged();
+       },
+       {}},
+      {"saved calibration, nothing changed", [](Workspace &w) { w.NotifySystemSetupChanged(); }, {}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedPrompter early, late;
+    TMainForm built(&early), unbuilt(&late);
+    built.NewImage();
+    unbuilt.NewImage();
+    ASSERT_NE(built.Window("SystemForm"), nullptr);
+    for (Prompter::Button b : c.answers) {
+      early.Answer(b);
+      late.Answer(b);
+    }
+    QStringList names;
+    QObject::connect(&unbuilt.Work(), &Workspace::UpdatePumpNames, &unbuilt,
+                     [&] { names = unbuilt.Work().PumpNames(); });
+    c.run(built.Work());
+    c.run(unbuilt.Work());
+    EXPECT_EQ(unbuilt.BuiltWindow("SystemForm"), nullptr);
+    EXPECT_EQ(late.Texts(), early.Texts());
+    EXPECT_EQ(unbuilt.Work().PumpNames(), built.Work().PumpNames());
+    EXPECT_EQ(unbuilt.Work().Modified(), built.Work().Modified());
+    EXPECT_EQ(unbuilt.windowTitle(), built.windowTitle());
+    built.StoreEditors();
+    unbuilt.StoreEditors();
+    EXPECT_TRUE(unbuilt.Work().Image() == built.Work().Image());
+    EXPECT_EQ(Controls(unbuilt.Window("SystemForm")), Controls(built.Window("SystemForm")));
+  }
 }

@@ -50,6 +50,14 @@ constexpr AlarmRow kAlarmRows[] = {
     {"Power on", "Miscellaneous", AlarmMiscellaneous},
     {"Extern alarm input", "ExternAlarm", AlarmExternAlarm},
 };
+// The grid has a box for that event and action (the Power on row has no
+// Alarm box).
+bool HasAlarmBox(int event, int action) {
+  if (event == AlarmMiscellaneous && action == ActionAlarm) return false;
+  for (const AlarmRow &r : kAlarmRows)
+    if (r.event == event) return true;
+  return false;
+}
 const char *const kAlarmBoxSuffix[kAlarmActionCount] = {"Log", "Alarm", "SMS1", "SMS2", "SMS3", "SMS4"};
 const QStringList kAlarmCaptions = {"Log event", "Alarm", "Send SMS 1", "Send SMS 2", "Send SMS 3", "Send SMS 4"};
 
@@ -110,15 +118,6 @@ TSystemForm::TSystemForm(Workspace &work, QWidget *parent) : QWidget(parent, Qt:
   // Escape closes the window whichever control has the focus.
   for (QWidget *w : findChildren<QWidget *>()) w->installEventFilter(this);
   if (work_.HasLink()) work_.Link().SetUser(PortUserSystem, this);
-  work_.AddEditor(this);
-  // A replaced image is shown without marking it as changed.
-  connect(&work_, &Workspace::ImageReplaced, this, [this] {
-    const bool was = SuppressChanges;
-    SuppressChanges = true;
-    ShowSystemSetup();
-    SuppressChanges = was;
-  });
-  UpdatePumpNames();
   SuppressChanges = false;
 }
 
@@ -218,9 +217,9 @@ QWidget *TSystemForm::BuildPumpMachinePage() {
     connect(timeBased_[p - 1], &QCheckBox::toggled, this, &TSystemForm::ApplyDispenserRule);
     grid->addWidget(timeBased_[p - 1], row, 6, Qt::AlignHCenter);
   }
-  pumpSkylle_[5] = Radio("PumpSkylleNone", pump);
-  skylle->addButton(pumpSkylle_[5]);
-  grid->addWidget(pumpSkylle_[5], kPumpCount + 2, 5, Qt::AlignHCenter);
+  pumpSkylle_[kSkylleNone] = Radio("PumpSkylleNone", pump);
+  skylle->addButton(pumpSkylle_[kSkylleNone]);
+  grid->addWidget(pumpSkylle_[kSkylleNone], kPumpCount + 2, 5, Qt::AlignHCenter);
   auto *flow = new QGridLayout;
   flowControlTimeLimitLbl_ = Caption("Flow control timeout (in percent)", pump, "FlowControlTimeLimitLbl");
   flowControlTimeLimit_ = Edit("FlowControlTimeLimit", pump, W::kFlowControlTimeLimit, {KeyFilter::None, true, ExitFormat::Integer});
@@ -260,7 +259,7 @@ QWidget *TSystemForm::BuildPumpMachinePage() {
   auto *machine = new QGroupBox(" Machine ", page);
   machine->setObjectName("MachineGroup");
   auto *mg = new QGridLayout(machine);
-  for (int m = 1; m <= 8; ++m) {
+  for (int m = 1; m <= Region::kMachineCount; ++m) {
     machineActive_[m - 1] = Box(QString("MachineActive%1").arg(m), QString("Machine %1 active").arg(m), machine);
     mg->addWidget(machineActive_[m - 1], (m - 1) % 4, (m - 1) / 4 * 2, 1, 2);
   }
@@ -334,7 +333,7 @@ QWidget *TSystemForm::BuildAlarmPage() {
     auto *label = Caption(r.caption, group, QString("%1Lbl").arg(r.prefix));
     label->setGeometry(8, y, rowLabelWidth - 8, rowHeight);
     for (int a = 0; a < kAlarmActionCount; ++a) {
-      if (r.event == AlarmMiscellaneous && a == ActionAlarm) continue;
+      if (!HasAlarmBox(r.event, a)) continue;
       auto *box = Box(QString("%1%2").arg(r.prefix, kAlarmBoxSuffix[a]), QString(), group);
       const int centre = imageX + TVerticalTextImage::ColumnX(a + 1) + vm.height() / 2 - 4;
       box->setGeometry(centre - indicator / 2 - 2, y, indicator + 6, rowHeight);
@@ -357,13 +356,13 @@ QWidget *TSystemForm::BuildSmsPage() {
   auto *page = new QWidget;
   page->setObjectName("SmsPage");
   auto *grid = new QGridLayout(page);
-  for (int g = 1; g <= 4; ++g) {
+  for (int g = 1; g <= Region::kSmsGroupCount; ++g) {
     auto *group = new QGroupBox(QString(" SMS %1 ").arg(g), page);
     group->setObjectName(QString("SMSGroup%1").arg(g));
     auto *gl = new QGridLayout(group);
     gl->addWidget(Caption("Number", group), 0, 1);
     gl->addWidget(Caption("Text", group), 0, 2);
-    for (int r = 1; r <= 2; ++r) {
+    for (int r = 1; r <= kSmsRecipientCount; ++r) {
       gl->addWidget(Caption(QString::number(r), group), r, 0);
       smsNumber_[g - 1][r - 1] =
           Edit(QString("SMSNumber%1%2").arg(g).arg(r), group, W::kSmsNumber, {KeyFilter::PhoneKeys});
@@ -427,7 +426,7 @@ QWidget *TSystemForm::BuildGsmClockPage() {
 
 // --- Showing and storing ---------------------------------------------------------
 
-QChar TSystemForm::DecimalSeparator() const {
+QChar TSystemForm::DecimalSeparator() {
   // The fields show the locale's sign when it is one the parser reads.
   return QLocale().decimalPoint() == "," ? QChar(',') : QChar('.');
 }
@@ -441,13 +440,24 @@ void TSystemForm::SetChecked(QAbstractButton *box, bool checked) { box->setCheck
 
 void TSystemForm::ShowSystemSetup() {
   const QChar sep = DecimalSeparator();
-  const SystemSetupView v = ShownSystemSetup(::ShowSystemSetup(work_.Image(), sep), sep);
+  ShowView(ShownSystemSetup(::ShowSystemSetup(work_.Image(), sep), sep), true);
+}
+
+SystemSetupView TSystemForm::AsShown(SystemSetupView v) {
+  if (v.skyllePump < 1 || v.skyllePump > kPumpCount) v.skyllePump = 0;  // the "none" button
+  for (int e = 0; e < kAlarmEventCount; ++e)
+    for (int a = 0; a < kAlarmActionCount; ++a)
+      if (!HasAlarmBox(e, a)) v.alarm[e][a] = false;
+  return v;
+}
+
+void TSystemForm::ShowView(const SystemSetupView &v, bool fromImage) {
   for (int p = 0; p < kPumpCount; ++p) SetText(pumpName_[p], v.pumpName[p]);
   UpdatePumpNames();
   for (int p = 0; p < kPumpCount; ++p) SetText(pumpMaxTime_[p], v.pumpMaxTime[p]);
   for (int p = 0; p < kPumpCount; ++p) SetText(volumeReduction_[p], v.volumeReduction[p]);
-  for (int m = 0; m < 8; ++m) SetChecked(machineActive_[m], v.machineActive[m]);
-  work_.NotifySystemSetupShown();
+  for (int m = 0; m < Region::kMachineCount; ++m) SetChecked(machineActive_[m], v.machineActive[m]);
+  if (fromImage) work_.NotifySystemSetupShown();
   SetText(intermediateFlushTime_, v.intermediateFlushTime);
   SetText(drainFlushTime_, v.drainFlushTime);
   SetText(triggerWatchDog_, v.triggerWatchDog);
@@ -464,15 +474,15 @@ void TSystemForm::ShowSystemSetup() {
   for (int p = 0; p < kPumpCount; ++p) SetChecked(timeBased_[p], v.timeBasedDispenser[p]);
   ApplyDispenserRule();
   SetChecked(flushOnPressure_, v.flushOnPressure);
-  SetChecked(pumpSkylle_[v.skyllePump >= 1 && v.skyllePump <= kPumpCount ? v.skyllePump - 1 : 5], true);
+  SetChecked(pumpSkylle_[v.skyllePump >= 1 && v.skyllePump <= kPumpCount ? v.skyllePump - 1 : kSkylleNone], true);
   SetText(gsmPinCode_, v.gsmPinCode);
   SetText(smsServiceCenter_, v.smsServiceCenter);
-  for (int g = 0; g < 4; ++g)
-    for (int r = 0; r < 2; ++r) {
+  for (int g = 0; g < Region::kSmsGroupCount; ++g)
+    for (int r = 0; r < kSmsRecipientCount; ++r) {
       SetText(smsNumber_[g][r], v.smsNumber[g][r]);
       SetText(smsText_[g][r], v.smsText[g][r]);
     }
-  if (!MieleTextValid(work_.Image()) && work_.prompter().WarningBox("Checksum error:\nMiele keyboard text.")) return;
+  if (fromImage && !MieleTextValid(work_.Image()) && work_.prompter().WarningBox(kMieleChecksumError)) return;
   for (int k = 0; k < kMieleKeyCount; ++k) {
     SetText(mieleHeader_[k], v.mieleHeader[k]);
     for (int l = 0; l < kMieleLedCount; ++l) SetText(mieleLed_[k][l], v.mieleLed[k][l]);
@@ -489,7 +499,7 @@ SystemSetupView TSystemForm::View() const {
     v.timeBasedDispenser[p] = timeBased_[p]->isChecked();
     if (pumpSkylle_[p]->isChecked()) v.skyllePump = p + 1;
   }
-  for (int m = 0; m < 8; ++m) v.machineActive[m] = machineActive_[m]->isChecked();
+  for (int m = 0; m < Region::kMachineCount; ++m) v.machineActive[m] = machineActive_[m]->isChecked();
   v.flowControlTimeLimit = flowControlTimeLimit_->text();
   v.flowMeterCount = flowMeterCount_->text();
   v.intermediateFlushTime = intermediateFlushTime_->text();
@@ -504,8 +514,8 @@ SystemSetupView TSystemForm::View() const {
   v.flushOnPressure = flushOnPressure_->isChecked();
   v.gsmPinCode = gsmPinCode_->text();
   v.smsServiceCenter = smsServiceCenter_->text();
-  for (int g = 0; g < 4; ++g)
-    for (int r = 0; r < 2; ++r) {
+  for (int g = 0; g < Region::kSmsGroupCount; ++g)
+    for (int r = 0; r < kSmsRecipientCount; ++r) {
       v.smsNumber[g][r] = smsNumber_[g][r]->text();
       v.smsText[g][r] = smsText_[g][r]->text();
     }

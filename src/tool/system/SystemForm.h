@@ -37,14 +37,28 @@ struct SystemEditRule {
 class TSystemForm : public QWidget, public LinkUser, public WorkspaceEditor {
   Q_OBJECT
  public:
+  // Built empty; whoever builds it shows a view (ShowView or
+  // ShowSystemSetup), stores it among the workspace's editors and shows a
+  // replaced image (the main window's system windows do, see SystemWindows).
   explicit TSystemForm(Workspace &work, QWidget *parent = nullptr);
   ~TSystemForm() override;
 
+  static constexpr const char *kMieleChecksumError = "Checksum error:\nMiele keyboard text.";
   // Image -> controls. Every control that changes reports a data change
   // unless SuppressChanges is set (or the workspace is Storing). A Miele text
-  // block with a bad checksum asks "Checksum error:\nMiele keyboard text.";
-  // Abort leaves the Miele texts as they were.
+  // block with a bad checksum asks kMieleChecksumError; Abort leaves the
+  // Miele texts as they were.
   void ShowSystemSetup();
+  // View -> controls, the pump names passed on. fromImage: the view is the
+  // image's, as ShowSystemSetup shows it (SystemSetupShown emitted, the Miele
+  // checksum asked about); otherwise only the controls are set.
+  void ShowView(const SystemSetupView &v, bool fromImage = false);
+  // What the controls hold after ShowView(v): a view the controls cannot
+  // hold (a Skylle pump out of range, an alarm without its box) as they
+  // hold it.
+  static SystemSetupView AsShown(SystemSetupView v);
+  // The decimal sign the fields show: the locale's when the parser reads it.
+  static QChar DecimalSeparator();
   // Controls -> image: the system regions rebuilt and resealed.
   void StoreSystemSetup();
   // WorkspaceEditor: the workspace stores every editor before a save, an
@@ -106,25 +120,26 @@ class TSystemForm : public QWidget, public LinkUser, public WorkspaceEditor {
   void ApplyDispenserRule();
   void StoreAndShow();
   void StartResponseTimer(int tag);
-  QChar DecimalSeparator() const;
 
   Workspace &work_;
   QHash<QLineEdit *, EditRule> rules_;
   bool firstActivation_ = true;
 
   QTabWidget *pages_ = nullptr;
-  std::array<QLineEdit *, 5> pumpName_{};
-  std::array<QLineEdit *, 5> pumpMaxTime_{};
-  std::array<QLineEdit *, 5> volumeReduction_{};
-  std::array<QLineEdit *, 5> startDelayTime_{};
-  std::array<QRadioButton *, 6> pumpSkylle_{};  // pumps 1..5, then none
-  std::array<QCheckBox *, 5> timeBased_{};
+  std::array<QLineEdit *, SystemSetup::kPumpCount> pumpName_{};
+  std::array<QLineEdit *, SystemSetup::kPumpCount> pumpMaxTime_{};
+  std::array<QLineEdit *, SystemSetup::kPumpCount> volumeReduction_{};
+  std::array<QLineEdit *, SystemSetup::kPumpCount> startDelayTime_{};
+  // Pumps 1..5, then none at kSkylleNone.
+  static constexpr int kSkylleNone = SystemSetup::kPumpCount;
+  std::array<QRadioButton *, kSkylleNone + 1> pumpSkylle_{};
+  std::array<QCheckBox *, SystemSetup::kPumpCount> timeBased_{};
   QLabel *reductionLabel1_ = nullptr;
   QLabel *reductionLabel2_ = nullptr;
   QLineEdit *flowControlTimeLimit_ = nullptr;
   QLabel *flowControlTimeLimitLbl_ = nullptr;
   QLineEdit *flowMeterCount_ = nullptr;
-  std::array<QCheckBox *, 8> machineActive_{};
+  std::array<QCheckBox *, Region::kMachineCount> machineActive_{};
   QLineEdit *intermediateFlushTime_ = nullptr;
   QLineEdit *drainFlushTime_ = nullptr;
   QLineEdit *triggerWatchDog_ = nullptr;
@@ -133,14 +148,14 @@ class TSystemForm : public QWidget, public LinkUser, public WorkspaceEditor {
   QLineEdit *pressureSensorDelay_ = nullptr;
   QLineEdit *analogPressureLevel_ = nullptr;
   QTabWidget *mieleKeys_ = nullptr;
-  std::array<QLineEdit *, 4> mieleHeader_{};
-  std::array<std::array<QLineEdit *, 3>, 4> mieleLed_{};
+  std::array<QLineEdit *, SystemSetup::kMieleKeyCount> mieleHeader_{};
+  std::array<std::array<QLineEdit *, SystemSetup::kMieleLedCount>, SystemSetup::kMieleKeyCount> mieleLed_{};
   // alarm_[event][action]; the Power on row has no Alarm box.
   std::array<std::array<QCheckBox *, SystemSetup::kAlarmActionCount>, SystemSetup::kAlarmEventCount> alarm_{};
   TVerticalTextImage *alarmCaptions_ = nullptr;
   QLineEdit *alarmDelay_ = nullptr;
-  std::array<std::array<QLineEdit *, 2>, 4> smsNumber_{};
-  std::array<std::array<QLineEdit *, 2>, 4> smsText_{};
+  std::array<std::array<QLineEdit *, SystemSetup::kSmsRecipientCount>, Region::kSmsGroupCount> smsNumber_{};
+  std::array<std::array<QLineEdit *, SystemSetup::kSmsRecipientCount>, Region::kSmsGroupCount> smsText_{};
   QLineEdit *gsmPinCode_ = nullptr;
   QLineEdit *smsServiceCenter_ = nullptr;
   QLineEdit *systemDateEdit_ = nullptr;
