@@ -377,6 +377,8 @@ TEST_F(EditorTest, ClearCommandsConfirmResetAndMarkTheChange) {
   r.SealConfiguration();
   Reload();
   Editor().ProgramBtnClick(2);
+  // Leaving Color checks it: its steps name input 1, which no trigger uses here.
+  EXPECT_EQ(prompter.Texts(), QStringList{"Machine 1, program Color, Step 2: No Trigger selected."});
 
   prompter.Answer(Prompter::Abort);
   form.Action("ClearProgramBtn")->trigger();
@@ -386,6 +388,7 @@ TEST_F(EditorTest, ClearCommandsConfirmResetAndMarkTheChange) {
   EXPECT_EQ(r.Step(2, 2).low, 10);
   EXPECT_FALSE(form.Work().Modified());
 
+  prompter.Answer(Prompter::Yes);
   form.Action("ClearProgramBtn")->trigger();
   for (int i = 0; i < 49; ++i) EXPECT_EQ(form.Work().Image().Byte(r.offset() + ProgramOffset(2) + i), 0) << i;
   EXPECT_EQ(form.Work().Image().Byte(r.offset() + ProgramOffset(2) + 49), 0xFF);

@@ -104,6 +104,15 @@ TEST(ScriptedPrompter, ABoxNobodyExpectedFailsTheTest) {
         p.FailureBox("Came later");
       },
       "Came later");
+  // Looking at one box does not cover the next.
+  EXPECT_NONFATAL_FAILURE(
+      {
+        ScriptedPrompter p;
+        p.NoticeBox("Looked at");
+        p.ErrorBox("Behind it");
+        EXPECT_EQ(p.shown[0].text, "Looked at");
+      },
+      "Behind it");
   // A queued answer is used by the first box only.
   EXPECT_NONFATAL_FAILURE(
       {
@@ -126,6 +135,12 @@ TEST(ScriptedPrompter, ABoxNobodyExpectedFailsTheTest) {
       [](ScriptedPrompter &p) {
         p.ErrorBox("read by size");
         EXPECT_EQ(p.shown.size(), 1u);
+      },
+      [](ScriptedPrompter &p) {
+        p.ErrorBox("read one by one");
+        p.ErrorBox("and the last");
+        EXPECT_EQ(p.shown[0].text, "read one by one");
+        EXPECT_EQ(p.shown.back().text, "and the last");
       },
       [](ScriptedPrompter &p) {
         p.ExpectBoxes();

@@ -2,20 +2,44 @@
 
 #include <gtest/gtest.h>
 
+const std::vector<ScriptedPrompter::Shown> &ScriptedPrompter::Record::LookAtAll() const {
+  unread_.assign(unread_.size(), false);
+  return boxes_;
+}
+
+const ScriptedPrompter::Shown &ScriptedPrompter::Record::LookAt(std::size_t i) const {
+  if (i < unread_.size()) unread_[i] = false;
+  return boxes_.at(i);
+}
+
+void ScriptedPrompter::Record::clear() {
+  cleared_ = Unread();
+  boxes_.clear();
+  unread_.clear();
+}
+
+QStringList ScriptedPrompter::Record::Unread() const {
+  QStringList texts = cleared_;
+  for (std::size_t i = 0; i < boxes_.size(); ++i)
+    if (unread_[i]) texts << boxes_[i].text;
+  return texts;
+}
+
 ScriptedPrompter::~ScriptedPrompter() {
-  if (expectBoxes_ || shown.unread_.isEmpty()) return;
+  const QStringList unread = shown.Unread();
+  if (expectBoxes_ || unread.isEmpty()) return;
   ADD_FAILURE() << "message boxes nobody expected (queue an answer or look at `shown`):\n  "
-                << shown.unread_.join("\n  ").toStdString();
+                << unread.join("\n  ").toStdString();
 }
 
 Prompter::Button ScriptedPrompter::Ask(Icon icon, const QString &text, Buttons buttons, Button defaultButton) {
   shown.boxes_.push_back({icon, text, buttons, defaultButton});
+  shown.unread_.push_back(answers_.empty());
   if (!answers_.empty()) {
     const Button b = answers_.front();
     answers_.pop_front();
     return b;
   }
-  shown.unread_ << text;
   if (buttons & Ignore) return Ignore;
   if (buttons & Ok) return Ok;
   if (buttons & Yes) return Yes;

@@ -5,9 +5,9 @@
 // A box nobody expected fails the test. Every message box must be accounted
 // for in one of three ways:
 //   - its answer was queued with Answer() (the test knew a box would come);
-//   - the test looked at the record after the box appeared: any read of
-//     `shown` (size(), empty(), [i], back(), a loop over it) or of Texts();
-//     clearing the record is not looking;
+//   - the test looked at it after it appeared: at all boxes by reading
+//     `shown.size()`, `shown.empty()`, a loop over `shown` or Texts(); at one
+//     box by `shown[i]`, `front()` or `back()`. Clearing is not looking;
 //   - the test called ExpectBoxes(): it lets boxes be answered with their
 //     "go on" button without looking (prefer asserting their texts).
 // A box that is none of these is reported when the prompter is destroyed,
@@ -29,30 +29,33 @@ class ScriptedPrompter : public Prompter {
     Button defaultButton;  // the button Enter would press
   };
 
-  // The boxes shown, in order. Reading it counts as looking at every box
-  // shown so far.
+  // The boxes shown, in order. size(), empty(), a loop over it and Texts()
+  // look at every box shown so far; [i], front() and back() at that box only.
   class Record {
    public:
     using const_iterator = std::vector<Shown>::const_iterator;
-    std::size_t size() const { return Looked().size(); }
-    bool empty() const { return Looked().empty(); }
-    const Shown &operator[](std::size_t i) const { return Looked()[i]; }
-    const Shown &front() const { return Looked().front(); }
-    const Shown &back() const { return Looked().back(); }
-    const_iterator begin() const { return Looked().begin(); }
+    std::size_t size() const { return LookAtAll().size(); }
+    bool empty() const { return LookAtAll().empty(); }
+    const Shown &operator[](std::size_t i) const { return LookAt(i); }
+    const Shown &front() const { return LookAt(0); }
+    const Shown &back() const { return LookAt(boxes_.size() - 1); }
+    const_iterator begin() const { return LookAtAll().begin(); }
     const_iterator end() const { return boxes_.end(); }
     // Forgets the boxes; those nobody looked at still fail the test.
-    void clear() { boxes_.clear(); }
+    void clear();
 
    private:
     friend class ScriptedPrompter;
-    const std::vector<Shown> &Looked() const {
-      unread_.clear();
-      return boxes_;
-    }
+    const std::vector<Shown> &LookAtAll() const;
+    const Shown &LookAt(std::size_t i) const;
+    // The texts of the boxes answered by default that nobody looked at.
+    QStringList Unread() const;
+
     std::vector<Shown> boxes_;
-    // The texts of the boxes answered by default that nobody looked at yet.
-    mutable QStringList unread_;
+    // Per box: answered by default and not looked at yet.
+    mutable std::vector<bool> unread_;
+    // Unread boxes that clear() took away.
+    QStringList cleared_;
   };
 
   ScriptedPrompter() = default;
