@@ -8,6 +8,8 @@
 #include <array>
 #include <cstdint>
 
+#include "image/ControllerImage.h"
+
 namespace IOStatus {
 // Reply lengths (payload and checksum byte).
 constexpr int kShortStatusLength = 13;
@@ -124,7 +126,7 @@ struct SingleMachineReply {
 // The trigger reply: code 0x49 input signals, 0x4A trigger locks.
 struct TriggerReply {
   bool locked = false;
-  std::uint8_t machines[8] = {};  // bits 0..5 inputs 1..6
+  std::uint8_t machines[Region::kMachineCount] = {};  // bits 0..5 inputs 1..6
   bool Input(int machine, int input) const { return machines[machine - 1] >> (input - 1) & 1; }
 };
 

@@ -13,6 +13,7 @@
 
 #include "diagnostics/IOStatus.h"
 #include "image/ControllerImage.h"
+#include "system/SystemSetup.h"
 
 enum class CalibrationState { Ready, StartDelay, Calibrating, PostDelay, Calibrated, DrainFlush };
 
@@ -44,7 +45,7 @@ class CalibrationEffects {
 
 class PumpCalibration {
  public:
-  static constexpr int kPumpCount = 5;
+  static constexpr int kPumpCount = SystemSetup::kPumpCount;
   // Every field takes at most three characters.
   static constexpr int kFieldWidth = 3;
   // Calibration time and volume are at least this.

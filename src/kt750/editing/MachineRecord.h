@@ -58,7 +58,8 @@ constexpr int kMaxVolumeAdjust = 99;
 constexpr int kMaxMaxWeight = 200;
 constexpr int kMaxStepValue = 250;
 
-// KeyActive / KeyDefault bits.
+// KeyActive / KeyDefault bits, one per key of the machine's keyboard.
+constexpr int kKeyCount = 8;
 enum KeyBit : std::uint8_t {
   KeyColor = 1 << 0,
   KeyWhite = 1 << 1,

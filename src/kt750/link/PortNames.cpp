@@ -4,7 +4,7 @@
 #include <QSettings>
 
 int ComPortNumber(const QString &name) {
-  for (int n = 1; n <= 8; ++n)
+  for (int n = 1; n <= kComPortCount; ++n)
     if (name == QString("COM%1").arg(n)) return n;
   return 0;
 }

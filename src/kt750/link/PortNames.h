@@ -4,6 +4,8 @@
 // KT750.ini, or /dev/ttyUSB{n-1} when that key is missing or empty.
 #include <QString>
 
+constexpr int kComPortCount = 8;  // COM1..COM8
+
 // n of "COM1".."COM8", else 0.
 int ComPortNumber(const QString &name);
 // The device that a COM name opens, read from the settings file at iniPath.

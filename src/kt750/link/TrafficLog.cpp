@@ -23,7 +23,7 @@ QString WithoutTimeZone(const QString &format) {
 std::uint16_t DebugSelection::Mask() const {
   if (all) return kDebugAll;
   std::uint16_t mask = 0;
-  for (int i = 0; i < 8; ++i)
+  for (int i = 0; i < Region::kMachineCount; ++i)
     if (machines[i]) mask |= std::uint16_t(1u << i);
   if (misc) mask |= kDebugMiscBit;
   if (gsm) mask |= kDebugGsmBit;
@@ -43,7 +43,7 @@ bool ParseDebugSelection(const QString &list, std::uint16_t *mask, QString *erro
       m |= kDebugMiscBit;
     } else if (part == "gsm") {
       m |= kDebugGsmBit;
-    } else if (number && machine >= 1 && machine <= 8) {
+    } else if (number && machine >= 1 && machine <= Region::kMachineCount) {
       m |= std::uint16_t(1u << (machine - 1));
     } else {
       if (error)

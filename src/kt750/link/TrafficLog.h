@@ -9,6 +9,8 @@
 #include <QString>
 #include <cstdint>
 
+#include "image/ControllerImage.h"
+
 namespace TrafficText {
 constexpr const char *kStartLine = "---------- Start log ----------";
 constexpr const char *kStamp = "%10.2f ";
@@ -29,7 +31,7 @@ struct DebugSelection {
   bool all = false;
   bool misc = false;
   bool gsm = false;
-  bool machines[8] = {};
+  bool machines[Region::kMachineCount] = {};
   // Bits 0..7 machines 1..8, bit 8 miscellaneous, bit 9 GSM; "All" sets all
   // sixteen bits whatever else is checked.
   std::uint16_t Mask() const;

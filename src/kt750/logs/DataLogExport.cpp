@@ -35,7 +35,7 @@ void TriggerRow(QByteArray &out, const QByteArray &label, const DataLogSums &s, 
   Add(out, kTriggerRow, {label, v(0), v(1), v(2), v(3), v(4)});
 }
 
-void PumpRows(QByteArray &out, const DataLogSums &s, const std::array<QByteArray, 5> &pumpNames) {
+void PumpRows(QByteArray &out, const DataLogSums &s, const std::array<QByteArray, DataLog::kPumps> &pumpNames) {
   for (int p = 1; p <= DataLog::kPumps; ++p) {
     auto l = [&](int row) { return s.volume[row][p - 1] / 1000.0; };
     Add(out, kPumpRow, {pumpNames[p - 1], l(0), l(1), l(2), l(3), l(4)}, true);
@@ -76,14 +76,14 @@ QString DataLogExportFileName(const ControllerImage &image, const QDate &today) 
          ".txt";
 }
 
-std::array<QByteArray, 5> StoredPumpNames(const ControllerImage &image) {
-  std::array<QByteArray, 5> names;
-  for (int p = 1; p <= 5; ++p) names[p - 1] = ToCp1252(PumpName(image, p));
+std::array<QByteArray, DataLog::kPumps> StoredPumpNames(const ControllerImage &image) {
+  std::array<QByteArray, DataLog::kPumps> names;
+  for (int p = 1; p <= DataLog::kPumps; ++p) names[p - 1] = ToCp1252(PumpName(image, p));
   return names;
 }
 
 QByteArray DataLogExport(const ControllerImage &image, const DataLogExportRange &range, const QDate &today,
-                         const std::array<QByteArray, 5> &pumpNames) {
+                         const std::array<QByteArray, DataLog::kPumps> &pumpNames) {
   QByteArray out;
   if (!range.Valid()) return out;
   const int fromSlot = SlotOfPosition(range.oldest, range.fromPosition);

@@ -8,6 +8,7 @@
 #include <array>
 
 #include "image/ControllerImage.h"
+#include "logs/DataLogSums.h"
 
 // The range as the view holds it: the oldest slot of the log, the From and
 // To positions in the period list and the texts of those two list items
@@ -32,6 +33,6 @@ QString DataLogExportFileName(const ControllerImage &image, const QDate &today);
 // 8-bit text. Each machine's trigger rows carry that machine's own trigger
 // names.
 QByteArray DataLogExport(const ControllerImage &image, const DataLogExportRange &range, const QDate &today,
-                         const std::array<QByteArray, 5> &pumpNames);
+                         const std::array<QByteArray, DataLog::kPumps> &pumpNames);
 // The pump names stored in the image, as 8-bit text.
-std::array<QByteArray, 5> StoredPumpNames(const ControllerImage &image);
+std::array<QByteArray, DataLog::kPumps> StoredPumpNames(const ControllerImage &image);

@@ -8,13 +8,14 @@
 #include <cstdint>
 
 #include "image/ControllerImage.h"
+#include "system/SystemSetup.h"
 
 namespace DataLog {
 constexpr int kMachineBlock = 4;        // machine 1 in a period
 constexpr int kMachineBlockSize = 104;  // four program counter blocks
 constexpr int kProgramCountersSize = 26;
 constexpr int kTriggerInputs = 6;       // TriggerCount[1..6], words 0..5
-constexpr int kPumps = 5;               // PumpVolume[1..5], words 6..10
+constexpr int kPumps = SystemSetup::kPumpCount;  // PumpVolume[1..5], words 6..10
 constexpr int kWashesWithSoapWord = 11;
 constexpr int kWashesWithoutSoapWord = 12;
 constexpr int kSumRow = 4;              // rows 0..3 are the programs Color..ZENO

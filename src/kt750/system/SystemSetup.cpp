@@ -33,7 +33,7 @@ QString Digits(int v) { return QString::number(v); }
 
 void ResetSystemSetup(ControllerImage &image) {
   ClearSpans(image);
-  static const char *const kNames[5] = {"Hvid", "Blege", "Skylle", "Kul\xF8r", "Uld"};
+  static const char *const kNames[kPumpCount] = {"Hvid", "Blege", "Skylle", "Kul\xF8r", "Uld"};
   for (int p = 1; p <= kPumpCount; ++p) {
     image.SetText(PumpNameOffset(p), kPumpNameWidth, QString::fromLatin1(kNames[p - 1]),
                   kPumpNameMaxChars);
@@ -67,7 +67,7 @@ void StoreSystemSetup(ControllerImage &image, const SystemSetupView &v) {
   image.SealBlock(Region::kPumpNameBlock, Region::kPumpNameBlockSize);
 
   std::uint8_t mask = 0;
-  for (int m = 0; m < 8; ++m)
+  for (int m = 0; m < Region::kMachineCount; ++m)
     if (v.machineActive[m]) mask |= static_cast<std::uint8_t>(1 << m);
   image.SetByte(B + kMachineActiveMask, mask);
   PutNumber(image, B + kIntermediateFlushTime, v.intermediateFlushTime, kMaxIntermediateFlushTime);
@@ -90,7 +90,7 @@ void StoreSystemSetup(ControllerImage &image, const SystemSetupView &v) {
   image.SetByte(B + kTimeBasedDispenderMask, timeBased);
   image.SetByte(B + kFlushOnPressure, v.flushOnPressure ? 1 : 0);
   image.SetByte(B + kSkyllePump,
-                static_cast<std::uint8_t>(v.skyllePump >= 1 && v.skyllePump <= 5 ? v.skyllePump : 0));
+                static_cast<std::uint8_t>(v.skyllePump >= 1 && v.skyllePump <= kPumpCount ? v.skyllePump : 0));
   image.SealBlock(Region::kSystemSetupBlock, Region::kSystemSetupBlockSize);
 
   image.SetText(Region::kGsmBlock + kGsmPinCode, kGsmPinCodeWidth, v.gsmPinCode, kGsmPinCodeCopy);
@@ -98,7 +98,7 @@ void StoreSystemSetup(ControllerImage &image, const SystemSetupView &v) {
                 kSmsServiceCenterMaxChars);
   for (int g = 1; g <= Region::kSmsGroupCount; ++g) {
     const int base = Region::SmsBlockOffset(g);
-    for (int r = 0; r < 2; ++r) {
+    for (int r = 0; r < kSmsRecipientCount; ++r) {
       image.SetText(base + kSmsNumber[r], kSmsNumberWidth, v.smsNumber[g - 1][r], kSmsNumberMaxChars);
       image.SetText(base + kSmsText[r], kSmsTextWidth[r], v.smsText[g - 1][r], kSmsTextCopy);
     }
@@ -121,7 +121,7 @@ SystemSetupView ShowSystemSetup(const ControllerImage &image, QChar sep) {
     v.startDelayTime[p - 1] = TenthsText(image.Byte(B + kStartDelayTime + p - 1), sep);
   }
   const std::uint8_t mask = image.Byte(B + kMachineActiveMask);
-  for (int m = 0; m < 8; ++m) v.machineActive[m] = (mask >> m) & 1;
+  for (int m = 0; m < Region::kMachineCount; ++m) v.machineActive[m] = (mask >> m) & 1;
   v.intermediateFlushTime = Digits(image.Byte(B + kIntermediateFlushTime));
   v.drainFlushTime = Digits(image.Byte(B + kDrainFlushTime));
   v.triggerWatchDog = Digits(image.Byte(B + kTriggerWatchDog));
@@ -139,12 +139,12 @@ SystemSetupView ShowSystemSetup(const ControllerImage &image, QChar sep) {
   for (int p = 0; p < kPumpCount; ++p) v.timeBasedDispenser[p] = (timeBased >> p) & 1;
   v.flushOnPressure = image.Byte(B + kFlushOnPressure) != 0;
   const int skylle = image.Byte(B + kSkyllePump);
-  v.skyllePump = skylle >= 1 && skylle <= 5 ? skylle : 0;
+  v.skyllePump = skylle >= 1 && skylle <= kPumpCount ? skylle : 0;
   v.gsmPinCode = image.Text(Region::kGsmBlock + kGsmPinCode, kGsmPinCodeWidth);
   v.smsServiceCenter = image.Text(Region::kGsmBlock + kSmsServiceCenter, kSmsServiceCenterWidth);
   for (int g = 1; g <= Region::kSmsGroupCount; ++g) {
     const int base = Region::SmsBlockOffset(g);
-    for (int r = 0; r < 2; ++r) {
+    for (int r = 0; r < kSmsRecipientCount; ++r) {
       v.smsNumber[g - 1][r] = image.Text(base + kSmsNumber[r], kSmsNumberWidth);
       v.smsText[g - 1][r] = image.Text(base + kSmsText[r], kSmsTextWidth[r]);
     }

@@ -84,9 +84,10 @@ constexpr int kMieleLedMaxChars = 8;
 constexpr int kSmsNumberWidth = 16;
 constexpr int kSmsNumberMaxChars = 15;
 constexpr int kSmsTextCopy = 51;
-constexpr int kSmsNumber[2] = {0, 68};
-constexpr int kSmsText[2] = {16, 84};
-constexpr int kSmsTextWidth[2] = {52, 53};
+constexpr int kSmsRecipientCount = 2;  // number and text pairs per SMS group
+constexpr int kSmsNumber[kSmsRecipientCount] = {0, 68};
+constexpr int kSmsText[kSmsRecipientCount] = {16, 84};
+constexpr int kSmsTextWidth[kSmsRecipientCount] = {52, 53};
 
 // Trigger module types.
 enum TriggerModuleType { ModuleZQR610 = 1, ModuleZQR620 = 2, ModuleZQR621 = 3 };
@@ -96,13 +97,13 @@ enum TriggerModuleType { ModuleZQR610 = 1, ModuleZQR620 = 2, ModuleZQR621 = 3 };
 // the states of its boxes. ShowSystemSetup fills it from the image and
 // StoreSystemSetup rebuilds the image from it.
 struct SystemSetupView {
-  std::array<QString, 5> pumpName;
-  std::array<QString, 5> pumpMaxTime;
-  std::array<QString, 5> volumeReduction;
-  std::array<QString, 5> startDelayTime;  // tenths, with the locale's separator
-  std::array<bool, 5> timeBasedDispenser{};
+  std::array<QString, SystemSetup::kPumpCount> pumpName;
+  std::array<QString, SystemSetup::kPumpCount> pumpMaxTime;
+  std::array<QString, SystemSetup::kPumpCount> volumeReduction;
+  std::array<QString, SystemSetup::kPumpCount> startDelayTime;  // tenths, with the locale's separator
+  std::array<bool, SystemSetup::kPumpCount> timeBasedDispenser{};
   int skyllePump = 0;  // 1..5, 0 = none
-  std::array<bool, 8> machineActive{};
+  std::array<bool, Region::kMachineCount> machineActive{};
   QString flowControlTimeLimit;
   QString flowMeterCount;
   QString intermediateFlushTime;
@@ -119,10 +120,10 @@ struct SystemSetupView {
   QString gsmPinCode;
   QString smsServiceCenter;
   // smsNumber[g - 1][r - 1], smsText[g - 1][r - 1]
-  std::array<std::array<QString, 2>, 4> smsNumber;
-  std::array<std::array<QString, 2>, 4> smsText;
-  std::array<QString, 4> mieleHeader;
-  std::array<std::array<QString, 3>, 4> mieleLed;
+  std::array<std::array<QString, SystemSetup::kSmsRecipientCount>, Region::kSmsGroupCount> smsNumber;
+  std::array<std::array<QString, SystemSetup::kSmsRecipientCount>, Region::kSmsGroupCount> smsText;
+  std::array<QString, SystemSetup::kMieleKeyCount> mieleHeader;
+  std::array<std::array<QString, SystemSetup::kMieleLedCount>, SystemSetup::kMieleKeyCount> mieleLed;
 };
 
 // The defaults of a new image; clears the five spans first.

@@ -9,6 +9,7 @@
 
 #include "check/ImageCheck.h"
 #include "link/SerialLink.h"
+#include "system/SystemSetup.h"
 #include "compare/ImageCompare.h"
 
 namespace {
@@ -63,7 +64,7 @@ class ImageStep : public QUndoCommand {
 }  // namespace
 
 Workspace::Workspace(Prompter &prompter, QObject *parent)
-    : QObject(parent), prompter_(prompter), pumpNames_(5) {
+    : QObject(parent), prompter_(prompter), pumpNames_(SystemSetup::kPumpCount) {
   undo_.setUndoLimit(kUndoLimit);
   recorded_ = saved_ = Bytes(image_);
 }
@@ -209,8 +210,8 @@ QString Workspace::PumpName(int pump) const {
 }
 
 void Workspace::SetPumpNames(const QStringList &names, bool force) {
-  QStringList n = names.mid(0, 5);
-  while (n.size() < 5) n << QString();
+  QStringList n = names.mid(0, SystemSetup::kPumpCount);
+  while (n.size() < SystemSetup::kPumpCount) n << QString();
   if (!force && n == pumpNames_) return;
   pumpNames_ = n;
   emit UpdatePumpNames();

@@ -132,7 +132,7 @@ QWidget *TIOTestForm::BuildMachineGroup() {
   machineNo_ = new QComboBox(machineGroup_);
   machineNo_->setObjectName("MachineNoComboBox");
   machineNo_->addItem("All");
-  for (int m = 1; m <= 8; ++m) machineNo_->addItem(QString(" %1").arg(m));
+  for (int m = 1; m <= Region::kMachineCount; ++m) machineNo_->addItem(QString(" %1").arg(m));
   connect(machineNo_, &QComboBox::currentIndexChanged, this, [this] { MachineNoComboBoxChange(); });
   inputSignalBtn_ = new QRadioButton("Input signal", machineGroup_);
   inputSignalBtn_->setObjectName("InputSignalBtn");
@@ -149,14 +149,14 @@ QWidget *TIOTestForm::BuildMachineGroup() {
   // All machines: six inputs each, and a Reset per machine.
   triggerAllGroup_ = Group("TriggerAllInputGroupBox", " Trigger inputs ", machineGroup_);
   auto *all = new QGridLayout(triggerAllGroup_);
-  for (int i = 1; i <= 6; ++i) {
+  for (int i = 1; i <= Machine::kInputCount; ++i) {
     auto *h = Caption(QString("Input %1").arg(i), triggerAllGroup_);
     h->setAlignment(Qt::AlignCenter);
     all->addWidget(h, 0, i);
   }
-  for (int m = 1; m <= 8; ++m) {
+  for (int m = 1; m <= Region::kMachineCount; ++m) {
     all->addWidget(Caption(QString("Machine %1").arg(m), triggerAllGroup_), m, 0);
-    for (int i = 1; i <= 6; ++i) {
+    for (int i = 1; i <= Machine::kInputCount; ++i) {
       tigger_[std::size_t(m - 1)][std::size_t(i - 1)] = Indicator(QString("Tigger%1%2").arg(m).arg(i), triggerAllGroup_);
       all->addWidget(tigger_[std::size_t(m - 1)][std::size_t(i - 1)], m, i);
     }
@@ -172,7 +172,7 @@ QWidget *TIOTestForm::BuildMachineGroup() {
   auto *single = new QHBoxLayout;
   triggerGroup_ = Group("TriggerGroupBox", " Trigger ", machineGroup_);
   auto *tg = new QGridLayout(triggerGroup_);
-  for (int i = 1; i <= 6; ++i) {
+  for (int i = 1; i <= Machine::kInputCount; ++i) {
     triggerInput_[std::size_t(i - 1)] = Caption(QString("Input %1").arg(i), triggerGroup_, QString("TriggerInput%1").arg(i));
     // Room for a trigger name of 16 characters.
     triggerInput_[std::size_t(i - 1)]->setMinimumWidth(triggerInput_[0]->fontMetrics().horizontalAdvance("Hovedvask ekstra") + 8);
@@ -236,7 +236,7 @@ QWidget *TIOTestForm::BuildCalibrationGroup() {
   auto *grid = new QGridLayout;
   const char *headings[] = {"Name", "Start delay\ntime [s]", "Calibration\ntime [s]", "Calibration\nvol. [ml]",
                             "Volume\nReduction [ml]"};
-  for (int c = 0; c < 5; ++c) {
+  for (int c = 0; c < int(std::size(headings)); ++c) {
     auto *h = Caption(headings[c], calibrationGroup_);
     h->setAlignment(c == 0 ? Qt::AlignLeft | Qt::AlignBottom : Qt::AlignCenter);
     grid->addWidget(h, 0, c);
@@ -248,7 +248,7 @@ QWidget *TIOTestForm::BuildCalibrationGroup() {
                  {CalibrationField::Time, "PumpCalibrationTime"},
                  {CalibrationField::Volume, "CalibrationVolume"},
                  {CalibrationField::Reduction, "VolumeReduction"}};
-  for (int p = 1; p <= 5; ++p) {
+  for (int p = 1; p <= SystemSetup::kPumpCount; ++p) {
     pumpNameCal_[std::size_t(p - 1)] = Caption(QString("Pump %1").arg(p), calibrationGroup_, QString("PumpNameCal%1").arg(p));
     grid->addWidget(pumpNameCal_[std::size_t(p - 1)], p, 0);
     int c = 1;
@@ -322,7 +322,7 @@ QWidget *TIOTestForm::BuildOutputsColumn() {
     l->setAlignment(Qt::AlignCenter);
     sg->addWidget(l, 0, c + 1);
   }
-  for (int p = 1; p <= 5; ++p) {
+  for (int p = 1; p <= SystemSetup::kPumpCount; ++p) {
     pumpName_[std::size_t(p - 1)] = Caption(QString("Pump %1").arg(p), soap, QString("PumpName%1").arg(p));
     sg->addWidget(pumpName_[std::size_t(p - 1)], p, 0);
     sg->addWidget(output(IOOutput(OutSoapPump1 + p - 1), QString("SoapPumpState%1").arg(p), soap), p, 1);
@@ -408,7 +408,7 @@ QWidget *TIOTestForm::BuildOutputsColumn() {
 
   auto *valves = Group("MachineValveGroupBox", " Machine valve ", column);
   auto *vg = new QGridLayout(valves);
-  for (int m = 1; m <= 8; ++m) {
+  for (int m = 1; m <= Region::kMachineCount; ++m) {
     vg->addWidget(Caption(QString("Machine %1").arg(m), valves), m - 1, 0);
     vg->addWidget(output(IOOutput(OutMachineValve1 + m - 1), QString("MachineState%1").arg(m), valves), m - 1, 1);
   }
@@ -497,7 +497,7 @@ void TIOTestForm::SetLamp(int lit) {
 }
 
 void TIOTestForm::UpdatePumpNames() {
-  for (int p = 1; p <= 5; ++p) {
+  for (int p = 1; p <= SystemSetup::kPumpCount; ++p) {
     QString name = work_.PumpName(p);
     if (name.isEmpty()) name = QString("Pump %1").arg(p);
     pumpName_[std::size_t(p - 1)]->setText(name);
@@ -540,7 +540,7 @@ void TIOTestForm::HandleReplyFrame(const std::uint8_t *bytes, int n) {
 void TIOTestForm::ShowStatus() {
   const StatusReply &s = monitor_.Status;
   DrawOutputs();
-  for (int p = 1; p <= 5; ++p) {
+  for (int p = 1; p <= SystemSetup::kPumpCount; ++p) {
     SetIndicator(pumpAlarm_[std::size_t(p - 1)], LabelStyle::Alarm, s.PumpAlarm(p));
     SetIndicator(soapLevel_[std::size_t(p - 1)], LabelStyle::OnOff, s.SoapLevel(p));
   }
@@ -573,7 +573,7 @@ void TIOTestForm::ShowStatus() {
 void TIOTestForm::ShowSingleMachine() {
   if (monitor_.HoldOff != 0) return;
   const SingleMachineReply &r = monitor_.Single;
-  for (int i = 1; i <= 6; ++i) SetIndicator(triggerInputState_[std::size_t(i - 1)], LabelStyle::OnOff, r.Input(i));
+  for (int i = 1; i <= Machine::kInputCount; ++i) SetIndicator(triggerInputState_[std::size_t(i - 1)], LabelStyle::OnOff, r.Input(i));
   for (int k = 0; k < kMachineKeyCount; ++k) SetIndicator(keys_[std::size_t(k)], LabelStyle::OnOff, r.Key(MachineKey(k)));
   DrawLeds();
 }
@@ -581,8 +581,8 @@ void TIOTestForm::ShowSingleMachine() {
 void TIOTestForm::ShowTrigger() {
   const TriggerReply &t = monitor_.Trigger;
   const LabelStyle style = t.locked ? LabelStyle::YesNo : LabelStyle::OnOff;
-  for (int m = 1; m <= 8; ++m)
-    for (int i = 1; i <= 6; ++i) SetIndicator(tigger_[std::size_t(m - 1)][std::size_t(i - 1)], style, t.Input(m, i));
+  for (int m = 1; m <= Region::kMachineCount; ++m)
+    for (int i = 1; i <= Machine::kInputCount; ++i) SetIndicator(tigger_[std::size_t(m - 1)][std::size_t(i - 1)], style, t.Input(m, i));
 }
 
 // --- Machine and mode ------------------------------------------------------------------
@@ -590,7 +590,7 @@ void TIOTestForm::ShowTrigger() {
 void TIOTestForm::MachineNoComboBoxChange() {
   // The program editor's pending edits first: the captions come from the image.
   work_.StoreEditors();
-  for (int i = 1; i <= 6; ++i) {
+  for (int i = 1; i <= Machine::kInputCount; ++i) {
     auto *caption = findChild<QLabel *>(QString("TriggerInput%1").arg(i));
     if (!caption) {
       work_.prompter().InternalError("IOTest", __LINE__);
@@ -600,7 +600,7 @@ void TIOTestForm::MachineNoComboBoxChange() {
   }
   const int machine = machineNo_->currentIndex();
   monitor_.Machine = machine;
-  const bool single = machine >= 1 && machine <= 8;
+  const bool single = machine >= 1 && machine <= Region::kMachineCount;
   triggerGroup_->setVisible(single);
   keyGroup_->setVisible(single);
   ledGroup_->setVisible(single);
@@ -610,9 +610,9 @@ void TIOTestForm::MachineNoComboBoxChange() {
   if (!single) return;
   MachineRecord record(work_.EditImage(), machine);
   // A later trigger row wins when two name the same input.
-  for (int r = 1; r <= 5; ++r) {
+  for (int r = 1; r <= Machine::kTriggerCount; ++r) {
     const int input = record.TriggerInput(r);
-    if (input < 1 || input > 6) continue;
+    if (input < 1 || input > Machine::kInputCount) continue;
     auto *caption = findChild<QLabel *>(QString("TriggerInput%1").arg(input));
     if (!caption) {
       work_.prompter().InternalError("IOTest", __LINE__);

@@ -12,6 +12,7 @@
 
 #include "diagnostics/IOTestMonitor.h"
 #include "diagnostics/PumpCalibration.h"
+#include "editing/MachineRecord.h"
 #include "link/SerialLink.h"
 #include "tool/app/Workspace.h"
 
@@ -118,15 +119,15 @@ class TIOTestForm : public QWidget, public LinkUser, public CalibrationEffects {
   QGroupBox *triggerGroup_ = nullptr;
   QGroupBox *keyGroup_ = nullptr;
   QGroupBox *ledGroup_ = nullptr;
-  std::array<std::array<QLabel *, 6>, 8> tigger_{};
-  std::array<QLabel *, 6> triggerInput_{};
-  std::array<QLabel *, 6> triggerInputState_{};
+  std::array<std::array<QLabel *, Machine::kInputCount>, Region::kMachineCount> tigger_{};
+  std::array<QLabel *, Machine::kInputCount> triggerInput_{};
+  std::array<QLabel *, Machine::kInputCount> triggerInputState_{};
   std::array<QLabel *, kMachineKeyCount> keys_{};
   std::array<QPushButton *, kKeyboardLedCount> leds_{};
   std::array<QPushButton *, kIOOutputCount> outputs_{};
-  std::array<QLabel *, 5> pumpName_{};
-  std::array<QLabel *, 5> soapLevel_{};
-  std::array<QLabel *, 5> pumpAlarm_{};
+  std::array<QLabel *, SystemSetup::kPumpCount> pumpName_{};
+  std::array<QLabel *, SystemSetup::kPumpCount> soapLevel_{};
+  std::array<QLabel *, SystemSetup::kPumpCount> pumpAlarm_{};
   QLabel *waterInLow_ = nullptr;
   QLabel *waterInHigh_ = nullptr;
   QLabel *fuseTest_ = nullptr;
@@ -142,9 +143,9 @@ class TIOTestForm : public QWidget, public LinkUser, public CalibrationEffects {
   QRadioButton *modeCalibration_ = nullptr;
   std::array<QFrame *, 3> receiveLed_{};
   QGroupBox *calibrationGroup_ = nullptr;
-  std::array<QLabel *, 5> pumpNameCal_{};
+  std::array<QLabel *, SystemSetup::kPumpCount> pumpNameCal_{};
   QHash<QLineEdit *, std::pair<CalibrationField, int>> calibrationEdits_;
-  std::array<QPushButton *, 5> runButtons_{};
+  std::array<QPushButton *, SystemSetup::kPumpCount> runButtons_{};
   QLabel *calibrateStateLabel_ = nullptr;
   QPushButton *saveButton_ = nullptr;
 };

@@ -60,7 +60,7 @@ void TCopyForm::CopyProgramBtnClick() {
 
 void TCopyForm::CopyMachineBtnClick() {
   QStringList items;
-  for (int m = 1; m <= 8; ++m) items << QString("Machine %1").arg(m);
+  for (int m = 1; m <= Region::kMachineCount; ++m) items << QString("Machine %1").arg(m);
   source_->clear();
   source_->addItems(items);
   source_->setCurrentIndex(work_.SelectedMachine() - 1);

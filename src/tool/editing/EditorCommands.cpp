@@ -13,7 +13,7 @@ using namespace Machine;
 void TProgramEditor::CheckAllProgramsBtnClick() {
   const int m0 = work_.SelectedMachine();
   const int p0 = work_.SelectedProgram();
-  if (m0 < 1 || m0 > 8 || p0 < 1 || p0 > kProgramCount) {
+  if (m0 < 1 || m0 > Region::kMachineCount || p0 < 1 || p0 > kProgramCount) {
     work_.prompter().InternalError("MainCheck", __LINE__);
     return;
   }
@@ -42,7 +42,7 @@ void TProgramEditor::CheckAllProgramsBtnClick() {
 
 void TProgramEditor::ClearProgramBtnClick() {
   const int m = work_.SelectedMachine(), p = work_.SelectedProgram();
-  if (m < 1 || m > 8 || p < 1 || p > kProgramCount) {
+  if (m < 1 || m > Region::kMachineCount || p < 1 || p > kProgramCount) {
     work_.prompter().InternalError("MainClear", __LINE__);
     return;
   }
@@ -61,7 +61,7 @@ void TProgramEditor::ClearProgramBtnClick() {
 
 void TProgramEditor::ClearMachineProgramsBtnClick() {
   const int m = work_.SelectedMachine(), p = work_.SelectedProgram();
-  if (m < 1 || m > 8 || p < 1 || p > kProgramCount) {
+  if (m < 1 || m > Region::kMachineCount || p < 1 || p > kProgramCount) {
     work_.prompter().InternalError("MainClear", __LINE__);
     return;
   }
@@ -85,7 +85,7 @@ void TProgramEditor::ClearAllMachinesClick() {
 
 void TProgramEditor::CopyBtnClick() {
   const int m = work_.SelectedMachine(), p = work_.SelectedProgram();
-  if (m < 1 || m > 8 || p < 1 || p > kProgramCount) {
+  if (m < 1 || m > Region::kMachineCount || p < 1 || p > kProgramCount) {
     work_.prompter().InternalError("Copy", __LINE__);
     return;
   }

@@ -34,8 +34,8 @@ using namespace Machine;
 
 namespace {
 // Key bits in the order of the keyboard page's rows and of KeyBit.
-constexpr KeyBit kKeyBits[8] = {KeyColor, KeyWhite, KeyWool, KeyHigh, KeyMiddle, KeyLow, KeySkylle, KeyZENO};
-constexpr const char *kKeyNames[8] = {"Color", "White", "Wool", "High", "Middle", "Low", "Skylle", "ZENO"};
+constexpr KeyBit kKeyBits[kKeyCount] = {KeyColor, KeyWhite, KeyWool, KeyHigh, KeyMiddle, KeyLow, KeySkylle, KeyZENO};
+constexpr const char *kKeyNames[kKeyCount] = {"Color", "White", "Wool", "High", "Middle", "Low", "Skylle", "ZENO"};
 constexpr int kColor = 0, kWhite = 1, kWool = 2, kHigh = 3, kMiddle = 4, kLow = 5, kSkylle = 6, kZENO = 7;
 
 void SetRadioChecked(QAbstractButton *b, bool on) {
@@ -122,7 +122,7 @@ void TProgramEditor::BuildMachineGroup(QWidget *holder) {
   group->setObjectName("MachineGroup");
   outer->addWidget(group);
   auto *row = new QHBoxLayout(group);
-  for (int n = 1; n <= 8; ++n) {
+  for (int n = 1; n <= Region::kMachineCount; ++n) {
     auto *b = new QPushButton(QString::number(n), group);
     b->setObjectName(QString("MachineBtn%1").arg(n));
     b->setCheckable(true);
@@ -445,7 +445,7 @@ QWidget *TProgramEditor::BuildTriggerLockPage() {
   const int rowLabelWidth = LongestNameWidth(fontMetrics()) + 16;
   // Room for names of the full 16 characters of the widest letter.
   const int headingLength = LongestNameWidth(vm) + 6;
-  const int imageWidth = TVerticalTextImage::ColumnX(5) + vm.height() + 8;
+  const int imageWidth = TVerticalTextImage::ColumnX(kTriggerCount) + vm.height() + 8;
   const int top = fontMetrics().height() + 6;
 
   auto *lockGroup = new QGroupBox(" Lock trigger ", page);
@@ -459,7 +459,7 @@ QWidget *TProgramEditor::BuildTriggerLockPage() {
   signalGroup->setObjectName("TriggerSignalGroup");
   const int rowHeight = 26;
   const int signalY = lockGroup->geometry().bottom() + 6;
-  signalGroup->setGeometry(4, signalY, lockX + imageWidth + 16 - 4, top + rowHeight * 5 + 10);
+  signalGroup->setGeometry(4, signalY, lockX + imageWidth + 16 - 4, top + rowHeight * kTriggerCount + 10);
   const int indicator = style()->pixelMetric(QStyle::PM_IndicatorWidth);
   for (int r = 1; r <= kTriggerCount; ++r) {
     auto *label = triggerLockName_[r - 1] = new QLabel(signalGroup);
@@ -537,7 +537,7 @@ MachineView TProgramEditor::TakeMachineView() const {
   v.resetInput = resetInput_->currentIndex();
   v.resetDelay = resetDelay_->text();
   v.resetFallingEdge = resetFallingEdge_->isChecked();
-  for (int i = 0; i < 8; ++i) {
+  for (int i = 0; i < kKeyCount; ++i) {
     if (keyActive_[i]->isChecked()) v.keyActive |= kKeyBits[i];
     if (keyDefault_[i]->isChecked()) v.keyDefault |= kKeyBits[i];
   }
@@ -568,7 +568,7 @@ void TProgramEditor::PutMachineView(const MachineView &v) {
   resetDelay_->setText(v.resetDelay);
   resetInput_->setCurrentIndex(v.resetInput);
   resetFallingEdge_->setChecked(v.resetFallingEdge);
-  for (int i = 0; i < 8; ++i) {
+  for (int i = 0; i < kKeyCount; ++i) {
     keyActive_[i]->setChecked((v.keyActive & kKeyBits[i]) != 0);
     SetRadioChecked(keyDefault_[i], (v.keyDefault & kKeyBits[i]) != 0);
   }
@@ -616,7 +616,7 @@ void TProgramEditor::PutProgramView(const ProgramView &v) {
 // --- Show and store -------------------------------------------------------------
 
 void TProgramEditor::ShowMachineData() {
-  if (work_.SelectedMachine() < 1 || work_.SelectedMachine() > 8) {
+  if (work_.SelectedMachine() < 1 || work_.SelectedMachine() > Region::kMachineCount) {
     work_.prompter().InternalError("MainUpdate", __LINE__);
     return;
   }
@@ -626,7 +626,7 @@ void TProgramEditor::ShowMachineData() {
 }
 
 void TProgramEditor::ShowProgramData() {
-  if (work_.SelectedMachine() < 1 || work_.SelectedMachine() > 8 || work_.SelectedProgram() < 1 ||
+  if (work_.SelectedMachine() < 1 || work_.SelectedMachine() > Region::kMachineCount || work_.SelectedProgram() < 1 ||
       work_.SelectedProgram() > kProgramCount) {
     work_.prompter().InternalError("MainUpdate", __LINE__);
     return;
@@ -637,7 +637,7 @@ void TProgramEditor::ShowProgramData() {
 }
 
 void TProgramEditor::StoreMachineData() {
-  if (work_.SelectedMachine() < 1 || work_.SelectedMachine() > 8) {
+  if (work_.SelectedMachine() < 1 || work_.SelectedMachine() > Region::kMachineCount) {
     work_.prompter().InternalError("MainUpdate", __LINE__);
     return;
   }
@@ -645,7 +645,7 @@ void TProgramEditor::StoreMachineData() {
 }
 
 void TProgramEditor::StoreProgramData() {
-  if (work_.SelectedMachine() < 1 || work_.SelectedMachine() > 8 || work_.SelectedProgram() < 1 ||
+  if (work_.SelectedMachine() < 1 || work_.SelectedMachine() > Region::kMachineCount || work_.SelectedProgram() < 1 ||
       work_.SelectedProgram() > kProgramCount) {
     work_.prompter().InternalError("MainUpdate", __LINE__);
     return;
@@ -687,7 +687,7 @@ bool TProgramEditor::CheckProgramData() {
 // --- Selection ------------------------------------------------------------------
 
 void TProgramEditor::UpdateSelectionButtons() {
-  for (int n = 1; n <= 8; ++n) {
+  for (int n = 1; n <= Region::kMachineCount; ++n) {
     machineBtn_[n - 1]->setChecked(n == work_.SelectedMachine());
     SetBold(machineBtn_[n - 1], n == work_.SelectedMachine());
   }
@@ -698,7 +698,7 @@ void TProgramEditor::UpdateSelectionButtons() {
 }
 
 void TProgramEditor::MachineClick(int machine) {
-  if (machine < 1 || machine > 8) {
+  if (machine < 1 || machine > Region::kMachineCount) {
     work_.prompter().InternalError("MainUpdate", __LINE__);
     return;
   }
@@ -769,7 +769,7 @@ void TProgramEditor::ShowBoth() {
 
 void TProgramEditor::UpdateMachineButtons() {
   const std::uint8_t mask = MachineActiveMask(work_.Image());
-  for (int n = 1; n <= 8; ++n) machineBtn_[n - 1]->setVisible((mask & (1 << (n - 1))) != 0);
+  for (int n = 1; n <= Region::kMachineCount; ++n) machineBtn_[n - 1]->setVisible((mask & (1 << (n - 1))) != 0);
 }
 
 void TProgramEditor::UpdatePumpNames() {

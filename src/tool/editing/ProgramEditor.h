@@ -119,8 +119,8 @@ class TProgramEditor : public QWidget, public WorkspaceEditor {
   void GroupEntered(QWidget *old, QWidget *now);
 
   Workspace &work_;
-  std::array<QPushButton *, 8> machineBtn_{};
-  std::array<QPushButton *, 4> programBtn_{};
+  std::array<QPushButton *, Region::kMachineCount> machineBtn_{};
+  std::array<QPushButton *, Machine::kProgramCount> programBtn_{};
   QLabel *programDelayLabel_ = nullptr;
   struct StepRow {
     QComboBox *trigger = nullptr;
@@ -133,18 +133,18 @@ class TProgramEditor : public QWidget, public WorkspaceEditor {
   QLabel *programUserName_ = nullptr;
   QTabWidget *pages_ = nullptr;
   QWidget *triggerLockPage_ = nullptr;
-  std::array<QLineEdit *, 5> inputName_{};
-  std::array<QComboBox *, 5> triggerInput_{};
-  std::array<QLineEdit *, 5> triggerFilter_{};
-  std::array<QLineEdit *, 5> triggerHold_{};
+  std::array<QLineEdit *, Machine::kTriggerCount> inputName_{};
+  std::array<QComboBox *, Machine::kTriggerCount> triggerInput_{};
+  std::array<QLineEdit *, Machine::kTriggerCount> triggerFilter_{};
+  std::array<QLineEdit *, Machine::kTriggerCount> triggerHold_{};
   QLineEdit *flushTime_ = nullptr;
   // Keyboard page, by KeyBit index 0..7.
-  std::array<QCheckBox *, 8> keyActive_{};
-  std::array<QAbstractButton *, 8> keyDefault_{};
+  std::array<QCheckBox *, Machine::kKeyCount> keyActive_{};
+  std::array<QAbstractButton *, Machine::kKeyCount> keyDefault_{};
   QCheckBox *keyNoProgramActive_ = nullptr;
   QRadioButton *keyNoDefaultProgram_ = nullptr;
-  std::array<QLabel *, 5> lockInputName_{};
-  std::array<QCheckBox *, 5> keyLock_{};
+  std::array<QLabel *, Machine::kTriggerCount> lockInputName_{};
+  std::array<QCheckBox *, Machine::kTriggerCount> keyLock_{};
   QComboBox *keyboardLockInput_ = nullptr;
   QComboBox *resetInput_ = nullptr;
   QLineEdit *resetDelay_ = nullptr;
@@ -153,8 +153,8 @@ class TProgramEditor : public QWidget, public WorkspaceEditor {
   int unlistedProtocolCode_ = -1;  // the shown machine's type code that the list lacks
   QLineEdit *highVolumeAdjust_ = nullptr, *lowVolumeAdjust_ = nullptr, *maxWeigthEdit_ = nullptr;
   QLabel *highVolumeAdjustLabel_ = nullptr, *lowVolumeAdjustLabel_ = nullptr, *maxWeigthLabel_ = nullptr;
-  std::array<QLabel *, 5> triggerLockName_{};
-  std::array<std::array<QCheckBox *, 5>, 5> triggerLock_{};  // [c - 1][r - 1]
+  std::array<QLabel *, Machine::kTriggerCount> triggerLockName_{};
+  std::array<std::array<QCheckBox *, Machine::kTriggerCount>, Machine::kTriggerCount> triggerLock_{};  // [c - 1][r - 1]
   TVerticalTextImage *verticalText_ = nullptr;
   // Groups whose entry moves the focus to their first control.
   QHash<QWidget *, QWidget *> groupFirst_;

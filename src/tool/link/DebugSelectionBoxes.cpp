@@ -14,7 +14,7 @@ TDebugSelectionBoxes::TDebugSelectionBoxes(QWidget *parent) : QGroupBox(parent) 
   AllBtn = box("AllBtn", "All");
   MiscellaneousBtn = box("MiscellaneousBtn", "Miscellaneous");
   GSMBtn = box("GSMBtn", "GSM");
-  for (int i = 0; i < 8; ++i) {
+  for (int i = 0; i < Region::kMachineCount; ++i) {
     MachineBtn[i] = box(QString("Machine%1Btn").arg(i + 1), QString("Machine %1").arg(i + 1));
     grid->addWidget(MachineBtn[i], i % 4, i / 4);
   }
@@ -28,6 +28,6 @@ DebugSelection TDebugSelectionBoxes::Selection() const {
   s.all = AllBtn->isChecked();
   s.misc = MiscellaneousBtn->isChecked();
   s.gsm = GSMBtn->isChecked();
-  for (int i = 0; i < 8; ++i) s.machines[i] = MachineBtn[i]->isChecked();
+  for (int i = 0; i < Region::kMachineCount; ++i) s.machines[i] = MachineBtn[i]->isChecked();
   return s;
 }

@@ -17,5 +17,5 @@ class TDebugSelectionBoxes : public QGroupBox {
   QCheckBox *AllBtn;
   QCheckBox *MiscellaneousBtn;
   QCheckBox *GSMBtn;
-  QCheckBox *MachineBtn[8];
+  QCheckBox *MachineBtn[Region::kMachineCount];
 };

@@ -11,14 +11,14 @@
 #include <QValueAxis>
 #include <algorithm>
 
+#include "editing/MachineRecord.h"
 #include "logs/ChartScale.h"
 
 namespace {
-const char *const kProgramNames[4] = {"Color", "White", "Wool", "ZENO"};
 // Program and pump colours that stay apart on a screen and on paper.
-const QColor kProgramColours[4] = {QColor(0xE0, 0x7A, 0x1F), QColor(0x5B, 0x8F, 0xC9), QColor(0x5E, 0xA6, 0x4B),
+const QColor kProgramColours[Machine::kProgramCount] = {QColor(0xE0, 0x7A, 0x1F), QColor(0x5B, 0x8F, 0xC9), QColor(0x5E, 0xA6, 0x4B),
                                    QColor(0x8E, 0x5B, 0xA8)};
-const QColor kPumpColours[5] = {QColor(0x1F, 0x6F, 0xB4), QColor(0xC2, 0x3B, 0x22), QColor(0x2E, 0x9E, 0x8F),
+const QColor kPumpColours[DataLog::kPumps] = {QColor(0x1F, 0x6F, 0xB4), QColor(0xC2, 0x3B, 0x22), QColor(0x2E, 0x9E, 0x8F),
                                 QColor(0xE0, 0x9B, 0x1F), QColor(0x7A, 0x4E, 0x9C)};
 
 QChart *NewChart() {
@@ -114,8 +114,8 @@ void TDataLogChart::ShowWashes(const QString &subject) {
   chart->setTitle(QString("Washes per month: %1").arg(subject));
   auto *series = new QStackedBarSeries;
   double max = 0;
-  for (int k = 0; k < 4; ++k) {
-    auto *set = new QBarSet(kProgramNames[k]);
+  for (int k = 0; k < Machine::kProgramCount; ++k) {
+    auto *set = new QBarSet(Machine::kProgramNames[k]);
     set->setColor(kProgramColours[k]);
     set->setBorderColor(kProgramColours[k].darker(120));
     for (const DataLogMonth &m : months_) *set << m.washes[k];

@@ -25,23 +25,29 @@
 #include "tool/logs/DataLogChart.h"
 
 namespace {
-const char *const kColumns[5] = {"Color", "White", "Wool", "ZENO", "Sum"};
-const char *const kTriggerPrefixes[5] = {"TriggerColor", "TriggerWhite", "TriggerWool", "TriggerZENO", "TriggerSum"};
-const char *const kVolumePrefixes[5] = {"VolumeColor", "VolumeWhite", "VolumeWool", "VolumeZENO", "VolumeSum"};
-const char *const kTriggerCaptions[5] = {"Forvask", "Klarvask (K)", "Klarvask (V)", "Skylle", "Ekstra"};
-const char *const kPumpCaptions[5] = {"Kul\xC3\xB8r", "Hvid", "Blege", "Uld", "Skylle"};
+// The columns: the programs, then their sum.
+constexpr int kColumnCount = DataLog::kSumRow + 1;
+const char *const kColumns[kColumnCount] = {"Color", "White", "Wool", "ZENO", "Sum"};
+const char *const kTriggerPrefixes[kColumnCount] = {"TriggerColor", "TriggerWhite", "TriggerWool", "TriggerZENO",
+                                                    "TriggerSum"};
+const char *const kVolumePrefixes[kColumnCount] = {"VolumeColor", "VolumeWhite", "VolumeWool", "VolumeZENO",
+                                                   "VolumeSum"};
+const char *const kTriggerCaptions[Machine::kTriggerCount] = {"Forvask", "Klarvask (K)", "Klarvask (V)", "Skylle",
+                                                              "Ekstra"};
+const char *const kPumpCaptions[DataLog::kPumps] = {"Kul\xC3\xB8r", "Hvid", "Blege", "Uld", "Skylle"};
 constexpr const char *kExportFilter = "Text file (*.txt)|*.txt|Any file (*.*)|*.*";
 
-// A group of five rows (a name and five sums) under the column captions.
+// A group of rows (a name and a sum per column) under the column captions.
+template <int kRows>
 QGroupBox *SumGroup(const QString &title, const char *name, const char *rowPrefix,
-                    const char *const (&prefixes)[5], const char *const (&captions)[5], QWidget *parent) {
+                    const char *const (&prefixes)[kColumnCount], const char *const (&captions)[kRows], QWidget *parent) {
   auto *group = new QGroupBox(title, parent);
   group->setObjectName(name);
   auto *grid = new QGridLayout(group);
   grid->setHorizontalSpacing(14);
   grid->setColumnStretch(0, 1);
   const int digits = group->fontMetrics().horizontalAdvance("00000,000");
-  for (int c = 0; c < 5; ++c) {
+  for (int c = 0; c < kColumnCount; ++c) {
     auto *head = new QLabel(kColumns[c], group);
     head->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     QFont bold = head->font();
@@ -49,12 +55,12 @@ QGroupBox *SumGroup(const QString &title, const char *name, const char *rowPrefi
     head->setFont(bold);
     grid->addWidget(head, 0, c + 1);
   }
-  for (int r = 1; r <= 5; ++r) {
+  for (int r = 1; r <= kRows; ++r) {
     auto *caption = new QLabel(QString::fromUtf8(captions[r - 1]), group);
     caption->setObjectName(QString("%1%2").arg(rowPrefix).arg(r));
     caption->setMinimumWidth(group->fontMetrics().horizontalAdvance("WWWWWWWWWWWWWW"));
     grid->addWidget(caption, r, 0);
-    for (int c = 0; c < 5; ++c) {
+    for (int c = 0; c < kColumnCount; ++c) {
       auto *value = new QLabel("-", group);
       value->setObjectName(QString("%1%2").arg(prefixes[c]).arg(r));
       value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -240,7 +246,7 @@ void TDataLogForm::RebuildPeriodList() {
 void TDataLogForm::RefreshDataLogView() {
   if (!isVisible()) return;
   QStringList pumpNames;
-  for (int p = 1; p <= 5; ++p) {
+  for (int p = 1; p <= DataLog::kPumps; ++p) {
     pumpNames << work_.PumpName(p);
     if (QLabel *l = Label("PumpName", p, __LINE__)) l->setText(work_.PumpName(p));
   }
@@ -270,7 +276,7 @@ void TDataLogForm::RefreshDataLogView() {
     for (int row = 1; row <= Machine::kTriggerCount; ++row) {
       if (QLabel *l = Label("TriggerName", row, __LINE__)) l->setText(r.InputName(row));
       const int n = r.TriggerInput(row);
-      for (int c = 0; c < 5; ++c)
+      for (int c = 0; c < kColumnCount; ++c)
         if (QLabel *l = Label(kTriggerPrefixes[c], row, __LINE__))
           l->setText(n >= 1 && n <= DataLog::kTriggerInputs ? QString::number(s.trigger[c][n - 1]) : "-");
     }
@@ -278,7 +284,7 @@ void TDataLogForm::RefreshDataLogView() {
   NoVolumeLogData->hide();
   VolumeLogGroupBox->show();
   for (int p = 1; p <= DataLog::kPumps; ++p)
-    for (int c = 0; c < 5; ++c)
+    for (int c = 0; c < kColumnCount; ++c)
       if (QLabel *l = Label(kVolumePrefixes[c], p, __LINE__))
         l->setText(LitresText(s.volume[c][p - 1]));
   TotalWashCount->setText(QString::number(s.TotalWashes()));
@@ -384,8 +390,8 @@ void TDataLogForm::ExportBtnClick() {
   range.toPosition = to;
   range.fromText = ToCp1252(FromComboBox->currentText());
   range.toText = ToCp1252(ToComboBox->currentText());
-  std::array<QByteArray, 5> pumps;
-  for (int p = 1; p <= 5; ++p) pumps[p - 1] = ToCp1252(work_.PumpName(p));
+  std::array<QByteArray, DataLog::kPumps> pumps;
+  for (int p = 1; p <= DataLog::kPumps; ++p) pumps[p - 1] = ToCp1252(work_.PumpName(p));
   QString error;
   if (!WriteFileAtomically(path, DataLogExport(work_.Image(), range, today, pumps), &error)) {
     work_.prompter().FailureBox(error);

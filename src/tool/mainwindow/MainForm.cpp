@@ -299,7 +299,7 @@ void TMainForm::FirstActivation(QSize screenSize) {
   };
   move(clamp(settings.left, area.x(), extent.width(), area.width()),
        clamp(settings.top, area.y(), extent.height(), area.height()));
-  for (int n = 1; n <= 8; ++n)
+  for (int n = 1; n <= kComPortCount; ++n)
     if (settings.comPort == QString("COM%1").arg(n)) menu_.com[n - 1]->setChecked(true);
   work_->SetComPort(settings.comPort);
   work_->SetLoginUserName(settings.userName);

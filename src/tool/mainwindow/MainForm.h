@@ -12,6 +12,7 @@
 #include "app/Prompter.h"
 #include "app/Settings.h"
 #include "image/ControllerImage.h"
+#include "link/PortNames.h"
 #include "tool/app/Workspace.h"
 
 class QAction;
@@ -37,7 +38,7 @@ struct MainMenu {
   QAction *writeConfiguration = nullptr, *writeMachineData = nullptr, *setup = nullptr, *ioTest = nullptr;
 
   QMenu *connection = nullptr;
-  std::array<QAction *, 8> com{};  // COM1..COM8
+  std::array<QAction *, kComPortCount> com{};  // COM1..COM8
   QAction *modemConnect = nullptr, *modemDisconnect = nullptr;
 
   QMenu *service = nullptr;

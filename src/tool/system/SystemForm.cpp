@@ -217,9 +217,9 @@ QWidget *TSystemForm::BuildPumpMachinePage() {
     connect(timeBased_[p - 1], &QCheckBox::toggled, this, &TSystemForm::ApplyDispenserRule);
     grid->addWidget(timeBased_[p - 1], row, 6, Qt::AlignHCenter);
   }
-  pumpSkylle_[5] = Radio("PumpSkylleNone", pump);
-  skylle->addButton(pumpSkylle_[5]);
-  grid->addWidget(pumpSkylle_[5], kPumpCount + 2, 5, Qt::AlignHCenter);
+  pumpSkylle_[kSkylleNone] = Radio("PumpSkylleNone", pump);
+  skylle->addButton(pumpSkylle_[kSkylleNone]);
+  grid->addWidget(pumpSkylle_[kSkylleNone], kPumpCount + 2, 5, Qt::AlignHCenter);
   auto *flow = new QGridLayout;
   flowControlTimeLimitLbl_ = Caption("Flow control timeout (in percent)", pump, "FlowControlTimeLimitLbl");
   flowControlTimeLimit_ = Edit("FlowControlTimeLimit", pump, W::kFlowControlTimeLimit, {KeyFilter::None, true, ExitFormat::Integer});
@@ -259,7 +259,7 @@ QWidget *TSystemForm::BuildPumpMachinePage() {
   auto *machine = new QGroupBox(" Machine ", page);
   machine->setObjectName("MachineGroup");
   auto *mg = new QGridLayout(machine);
-  for (int m = 1; m <= 8; ++m) {
+  for (int m = 1; m <= Region::kMachineCount; ++m) {
     machineActive_[m - 1] = Box(QString("MachineActive%1").arg(m), QString("Machine %1 active").arg(m), machine);
     mg->addWidget(machineActive_[m - 1], (m - 1) % 4, (m - 1) / 4 * 2, 1, 2);
   }
@@ -356,13 +356,13 @@ QWidget *TSystemForm::BuildSmsPage() {
   auto *page = new QWidget;
   page->setObjectName("SmsPage");
   auto *grid = new QGridLayout(page);
-  for (int g = 1; g <= 4; ++g) {
+  for (int g = 1; g <= Region::kSmsGroupCount; ++g) {
     auto *group = new QGroupBox(QString(" SMS %1 ").arg(g), page);
     group->setObjectName(QString("SMSGroup%1").arg(g));
     auto *gl = new QGridLayout(group);
     gl->addWidget(Caption("Number", group), 0, 1);
     gl->addWidget(Caption("Text", group), 0, 2);
-    for (int r = 1; r <= 2; ++r) {
+    for (int r = 1; r <= kSmsRecipientCount; ++r) {
       gl->addWidget(Caption(QString::number(r), group), r, 0);
       smsNumber_[g - 1][r - 1] =
           Edit(QString("SMSNumber%1%2").arg(g).arg(r), group, W::kSmsNumber, {KeyFilter::PhoneKeys});
@@ -456,7 +456,7 @@ void TSystemForm::ShowView(const SystemSetupView &v, bool fromImage) {
   UpdatePumpNames();
   for (int p = 0; p < kPumpCount; ++p) SetText(pumpMaxTime_[p], v.pumpMaxTime[p]);
   for (int p = 0; p < kPumpCount; ++p) SetText(volumeReduction_[p], v.volumeReduction[p]);
-  for (int m = 0; m < 8; ++m) SetChecked(machineActive_[m], v.machineActive[m]);
+  for (int m = 0; m < Region::kMachineCount; ++m) SetChecked(machineActive_[m], v.machineActive[m]);
   if (fromImage) work_.NotifySystemSetupShown();
   SetText(intermediateFlushTime_, v.intermediateFlushTime);
   SetText(drainFlushTime_, v.drainFlushTime);
@@ -474,11 +474,11 @@ void TSystemForm::ShowView(const SystemSetupView &v, bool fromImage) {
   for (int p = 0; p < kPumpCount; ++p) SetChecked(timeBased_[p], v.timeBasedDispenser[p]);
   ApplyDispenserRule();
   SetChecked(flushOnPressure_, v.flushOnPressure);
-  SetChecked(pumpSkylle_[v.skyllePump >= 1 && v.skyllePump <= kPumpCount ? v.skyllePump - 1 : 5], true);
+  SetChecked(pumpSkylle_[v.skyllePump >= 1 && v.skyllePump <= kPumpCount ? v.skyllePump - 1 : kSkylleNone], true);
   SetText(gsmPinCode_, v.gsmPinCode);
   SetText(smsServiceCenter_, v.smsServiceCenter);
-  for (int g = 0; g < 4; ++g)
-    for (int r = 0; r < 2; ++r) {
+  for (int g = 0; g < Region::kSmsGroupCount; ++g)
+    for (int r = 0; r < kSmsRecipientCount; ++r) {
       SetText(smsNumber_[g][r], v.smsNumber[g][r]);
       SetText(smsText_[g][r], v.smsText[g][r]);
     }
@@ -499,7 +499,7 @@ SystemSetupView TSystemForm::View() const {
     v.timeBasedDispenser[p] = timeBased_[p]->isChecked();
     if (pumpSkylle_[p]->isChecked()) v.skyllePump = p + 1;
   }
-  for (int m = 0; m < 8; ++m) v.machineActive[m] = machineActive_[m]->isChecked();
+  for (int m = 0; m < Region::kMachineCount; ++m) v.machineActive[m] = machineActive_[m]->isChecked();
   v.flowControlTimeLimit = flowControlTimeLimit_->text();
   v.flowMeterCount = flowMeterCount_->text();
   v.intermediateFlushTime = intermediateFlushTime_->text();
@@ -514,8 +514,8 @@ SystemSetupView TSystemForm::View() const {
   v.flushOnPressure = flushOnPressure_->isChecked();
   v.gsmPinCode = gsmPinCode_->text();
   v.smsServiceCenter = smsServiceCenter_->text();
-  for (int g = 0; g < 4; ++g)
-    for (int r = 0; r < 2; ++r) {
+  for (int g = 0; g < Region::kSmsGroupCount; ++g)
+    for (int r = 0; r < kSmsRecipientCount; ++r) {
       v.smsNumber[g][r] = smsNumber_[g][r]->text();
       v.smsText[g][r] = smsText_[g][r]->text();
     }

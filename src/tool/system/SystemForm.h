@@ -126,18 +126,20 @@ class TSystemForm : public QWidget, public LinkUser, public WorkspaceEditor {
   bool firstActivation_ = true;
 
   QTabWidget *pages_ = nullptr;
-  std::array<QLineEdit *, 5> pumpName_{};
-  std::array<QLineEdit *, 5> pumpMaxTime_{};
-  std::array<QLineEdit *, 5> volumeReduction_{};
-  std::array<QLineEdit *, 5> startDelayTime_{};
-  std::array<QRadioButton *, 6> pumpSkylle_{};  // pumps 1..5, then none
-  std::array<QCheckBox *, 5> timeBased_{};
+  std::array<QLineEdit *, SystemSetup::kPumpCount> pumpName_{};
+  std::array<QLineEdit *, SystemSetup::kPumpCount> pumpMaxTime_{};
+  std::array<QLineEdit *, SystemSetup::kPumpCount> volumeReduction_{};
+  std::array<QLineEdit *, SystemSetup::kPumpCount> startDelayTime_{};
+  // Pumps 1..5, then none at kSkylleNone.
+  static constexpr int kSkylleNone = SystemSetup::kPumpCount;
+  std::array<QRadioButton *, kSkylleNone + 1> pumpSkylle_{};
+  std::array<QCheckBox *, SystemSetup::kPumpCount> timeBased_{};
   QLabel *reductionLabel1_ = nullptr;
   QLabel *reductionLabel2_ = nullptr;
   QLineEdit *flowControlTimeLimit_ = nullptr;
   QLabel *flowControlTimeLimitLbl_ = nullptr;
   QLineEdit *flowMeterCount_ = nullptr;
-  std::array<QCheckBox *, 8> machineActive_{};
+  std::array<QCheckBox *, Region::kMachineCount> machineActive_{};
   QLineEdit *intermediateFlushTime_ = nullptr;
   QLineEdit *drainFlushTime_ = nullptr;
   QLineEdit *triggerWatchDog_ = nullptr;
@@ -146,14 +148,14 @@ class TSystemForm : public QWidget, public LinkUser, public WorkspaceEditor {
   QLineEdit *pressureSensorDelay_ = nullptr;
   QLineEdit *analogPressureLevel_ = nullptr;
   QTabWidget *mieleKeys_ = nullptr;
-  std::array<QLineEdit *, 4> mieleHeader_{};
-  std::array<std::array<QLineEdit *, 3>, 4> mieleLed_{};
+  std::array<QLineEdit *, SystemSetup::kMieleKeyCount> mieleHeader_{};
+  std::array<std::array<QLineEdit *, SystemSetup::kMieleLedCount>, SystemSetup::kMieleKeyCount> mieleLed_{};
   // alarm_[event][action]; the Power on row has no Alarm box.
   std::array<std::array<QCheckBox *, SystemSetup::kAlarmActionCount>, SystemSetup::kAlarmEventCount> alarm_{};
   TVerticalTextImage *alarmCaptions_ = nullptr;
   QLineEdit *alarmDelay_ = nullptr;
-  std::array<std::array<QLineEdit *, 2>, 4> smsNumber_{};
-  std::array<std::array<QLineEdit *, 2>, 4> smsText_{};
+  std::array<std::array<QLineEdit *, SystemSetup::kSmsRecipientCount>, Region::kSmsGroupCount> smsNumber_{};
+  std::array<std::array<QLineEdit *, SystemSetup::kSmsRecipientCount>, Region::kSmsGroupCount> smsText_{};
   QLineEdit *gsmPinCode_ = nullptr;
   QLineEdit *smsServiceCenter_ = nullptr;
   QLineEdit *systemDateEdit_ = nullptr;
