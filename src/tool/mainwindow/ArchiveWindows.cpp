@@ -55,7 +55,7 @@ ToolArchive *SetUpArchiveWindows(TMainForm *main) {
   main->AddLazyWindow("PlantHistoryForm", [main] { return BuildHistoryWindow(main); });
   ToolLink *link = main->Link();
   if (link) {
-    archive->Watch(link->ReadWriteForm());
+    link->WatchTransfers([archive](TReadWriteForm &transfer) { archive->Watch(transfer); });
     archive->connection = [main, link] {
       SerialLink &l = link->Link();
       if (l.modemOnline && l.modemOnline()) return QString("modem %1").arg(main->Work().LastModem());
