@@ -18,6 +18,8 @@
 #include "image/ImageFile.h"
 #include "support/ScriptedPrompter.h"
 #include "system/Login.h"
+#include "tool/link/ReadWriteForm.h"
+#include "tool/link/ToolLink.h"
 #include "tool/mainwindow/MainForm.h"
 
 namespace {
@@ -367,8 +369,16 @@ TEST_F(MainFormTest, StartUpBuildsNoToolWindowAndKeepsTheSettingsOfThoseNeverOpe
   QApplication::processEvents();
   for (const char *name : {"SystemForm", "LoginForm", "AboutForm", "ModemForm", "DebugForm", "FileLogForm",
                            "EEPROMForm", "SystemSetupForm", "CompareForm", "PlantHistoryForm", "ServiceReportForm",
-                           "IOTestForm", "DataLogForm", "ErrorLogForm"})
+                           "IOTestForm", "DataLogForm", "ErrorLogForm", "ReadWriteForm"})
     EXPECT_EQ(form->BuiltWindow(name), nullptr) << name;
+  // The transfer dialog, built later, takes the level granted before and
+  // keeps its log in the working directory of the start.
+  form->Work().SetAccessLevel(LevelMaker, "Kestrel");
+  const QString started = QDir::currentPath();
+  QDir::setCurrent(QDir::tempPath());
+  EXPECT_EQ(form->Link()->ReadWriteForm().AccessLevel, LevelMaker);
+  EXPECT_EQ(form->Link()->ReadWriteForm().LogFilePath, QDir(started).filePath("readwrite.log"));
+  QDir::setCurrent(started);
   EXPECT_TRUE(form->close());
   const AppSettings s = ReadSettings(dir_.filePath("KT750.ini"));
   EXPECT_EQ(s.lastModem, "004512345678");

@@ -29,7 +29,8 @@ ToolLink::ToolLink(Workspace &work, QWidget *parent)
   // A short settling pause after each claim, before the first command.
   link_.claimWait = [] { QThread::msleep(kClaimWaitMs); };
   work_.SetLink(&link_);
-  readWriteForm_ = new TReadWriteForm(work_, link_, parent);
+  dialogParent_ = parent;
+  logFilePath_ = QDir::current().filePath("readwrite.log");
 }
 
 ToolLink::~ToolLink() {
@@ -38,7 +39,20 @@ ToolLink::~ToolLink() {
   link_.SetDevice(nullptr);
 }
 
-TReadWriteForm &ToolLink::ReadWriteForm() { return *readWriteForm_; }
+TReadWriteForm &ToolLink::ReadWriteForm() {
+  if (!readWriteForm_) {
+    readWriteForm_ = new TReadWriteForm(work_, link_, dialogParent_);
+    readWriteForm_->LogFilePath = logFilePath_;
+    readWriteForm_->AccessLevel = work_.AccessLevel();
+    for (const auto &watch : watchers_) watch(*readWriteForm_);
+  }
+  return *readWriteForm_;
+}
+
+void ToolLink::WatchTransfers(std::function<void(TReadWriteForm &)> watch) {
+  if (readWriteForm_) watch(*readWriteForm_);
+  watchers_.push_back(std::move(watch));
+}
 
 MainUnit &ToolLink::Simulator() {
   if (!unit_) {
@@ -119,19 +133,19 @@ void ToolLink::ReadAllDataBtnClick() {
   // A completed read replaces the image: unsaved edits get the same question
   // as before a load or a new image, and stay when the user keeps them.
   if (work_.Modified() && work_.prompter().WarningBox("The program contains unsaved data!")) return;
-  readWriteForm_->ReadAllData();
+  ReadWriteForm().ReadAllData();
 }
 
 void ToolLink::WriteConfigurationBtnClick() {
   if (!work_.CheckEditors()) return;
   work_.StoreEditors();
   if (beforeWrite && !beforeWrite()) return;
-  readWriteForm_->WriteConfiguration();
+  ReadWriteForm().WriteConfiguration();
 }
 
 void ToolLink::WriteMachineDataBtnClick() {
   if (!work_.CheckEditors()) return;
   work_.StoreEditors();
   if (beforeWrite && !beforeWrite()) return;
-  readWriteForm_->WriteMachineData();
+  ReadWriteForm().WriteMachineData();
 }

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "link/SerialLink.h"
 #include "link/TracingDevice.h"
@@ -28,7 +29,11 @@ class ToolLink : public QObject {
   ~ToolLink() override;
 
   SerialLink &Link() { return link_; }
+  // The transfer dialog, built at its first use.
   TReadWriteForm &ReadWriteForm();
+  // Runs `watch` on the transfer dialog once it is built (at once when it
+  // is).
+  void WatchTransfers(std::function<void(TReadWriteForm &)> watch);
   QtSerialDevice &Port() { return *port_; }
   // The device the port opens: the COM device or the simulator's line (the
   // link itself talks to it through the serial trace).
@@ -78,6 +83,9 @@ class ToolLink : public QObject {
   TracingDevice trace_;  // always the link's device; the chosen device sits behind it
   SerialLink link_;
   QPointer<TReadWriteForm> readWriteForm_;
+  QWidget *dialogParent_;
+  QString logFilePath_;  // the transfer log, in the working directory of the start
+  std::vector<std::function<void(TReadWriteForm &)>> watchers_;
   QAction *simulatorItem_ = nullptr;
   QAction *traceItem_ = nullptr;
   bool simulator_ = false;
