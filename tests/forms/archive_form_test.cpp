@@ -181,8 +181,10 @@ TEST_F(ArchiveFormTest, UndoAndRedoWalkEveryImageStateBackAndForth) {
 
   // A long session keeps at least 100 steps, within a bounded stack.
   for (int i = 0; i < Workspace::kUndoLimit + 50; ++i) {
-    work().EditImage().SetByte(Region::kReserved1280, std::uint8_t(i));
-    work().ImageChanged("Edit");
+    work().ChangeImage("Edit", [i](ControllerImage &image) {
+      image.SetByte(Region::kReserved1280, std::uint8_t(i));
+      return true;
+    });
   }
   EXPECT_EQ(work().UndoStack().count(), Workspace::kUndoLimit);
   EXPECT_GE(Workspace::kUndoLimit, 100);

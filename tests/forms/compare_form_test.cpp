@@ -149,6 +149,7 @@ TEST_F(CompareFormTest, SameFileShowsNothingAndUnreadableFilesSayWhy) {
   EXPECT_TRUE(prompter.shown.back().text.contains("missing.kt7"));
   // A cancelled dialog does nothing.
   const std::size_t boxes = prompter.shown.size();
+  prompter.AnswerFile(QString());
   main.findChild<QAction *>("CompareFileBtn")->trigger();
   EXPECT_EQ(prompter.shown.size(), boxes);
   EXPECT_FALSE(form->isVisible());

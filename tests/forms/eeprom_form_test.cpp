@@ -147,6 +147,7 @@ TEST_F(EEPROMFormTest, LoadOfAShortFileWarnsAndClearsTheRestOfTheImage) {
   EXPECT_EQ(prompter.openDialogs.back().preset, path);  // the last file is offered
 
   // Cancelled, or a file that cannot be read: the image stays as it was.
+  prompter.AnswerFile(QString());
   form->LoadBtn->click();
   prompter.AnswerFile(dir.path());
   form->LoadBtn->click();

@@ -564,6 +564,7 @@ TEST(LogMenuItems, DataLogErrorLogAndExportFromTheMainWindow) {
   main.Action("ExportBtn")->trigger();
   ASSERT_EQ(prompter.shown.size(), 1u);
   EXPECT_EQ(prompter.shown[0].icon, Prompter::Icon::Error);
+  prompter.AnswerFile(QString());
   main.Action("ExportBtn")->trigger();  // cancelled: silent
   EXPECT_EQ(prompter.shown.size(), 1u);
   dataLog->close();

@@ -78,8 +78,9 @@ TEST(Prompter, SafeDefaultOfEveryButtonSet) {
   for (const ScriptedPrompter::Shown &shown : s.shown) EXPECT_EQ(shown.defaultButton, P::Ok);
 }
 
-// A box answered by default that the test never looked at fails the test
-// when the prompter goes; a queued, looked-at or expected box does not.
+// A box or file dialog answered by default that the test never looked at
+// fails the test when the prompter goes; a queued, looked-at or expected one
+// does not.
 TEST(ScriptedPrompter, ABoxNobodyExpectedFailsTheTest) {
   using P = Prompter;
   EXPECT_NONFATAL_FAILURE(
@@ -113,6 +114,13 @@ TEST(ScriptedPrompter, ABoxNobodyExpectedFailsTheTest) {
         EXPECT_EQ(p.shown[0].text, "Looked at");
       },
       "Behind it");
+  // A file dialog cancelled by default is no different.
+  EXPECT_NONFATAL_FAILURE(
+      {
+        ScriptedPrompter p;
+        EXPECT_TRUE(p.SaveFileName({"Save as", "", "", "", true}).isEmpty());
+      },
+      "Save as");
   // A queued answer is used by the first box only.
   EXPECT_NONFATAL_FAILURE(
       {
@@ -141,6 +149,14 @@ TEST(ScriptedPrompter, ABoxNobodyExpectedFailsTheTest) {
         p.ErrorBox("and the last");
         EXPECT_EQ(p.shown[0].text, "read one by one");
         EXPECT_EQ(p.shown.back().text, "and the last");
+      },
+      [](ScriptedPrompter &p) {
+        p.AnswerFile(QString());
+        p.OpenFileName({"queued cancel", "", "", "", false});
+      },
+      [](ScriptedPrompter &p) {
+        p.OpenFileName({"looked at", "", "", "", false});
+        EXPECT_EQ(p.openDialogs.back().title, "looked at");
       },
       [](ScriptedPrompter &p) {
         p.ExpectBoxes();

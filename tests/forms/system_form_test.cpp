@@ -568,12 +568,14 @@ TEST(SystemSetupWindowBuiltLater, ShowsStoresAndAsksAsIfBuiltAtStartUp) {
       {"bad Miele checksum, Ignore", replace(badMiele), {Prompter::Ignore}},
       {"saved calibration",
        [](Workspace &w) {
-         w.EditImage().SetByte(Region::kSystemSetupBlock + SystemSetup::kPumpMaxTime + 1, 95);
-         w.EditImage().SealBlock(Region::kSystemSetupBlock, Region::kSystemSetupBlockSize);
-         w.NotifySystemSetupChanged();
+         w.ChangeSystemSetup("calibration Save", [](ControllerImage &image) {
+           image.SetByte(Region::kSystemSetupBlock + SystemSetup::kPumpMaxTime + 1, 95);
+           image.SealBlock(Region::kSystemSetupBlock, Region::kSystemSetupBlockSize);
+           return true;
+         });
        },
        {}},
-      {"saved calibration, nothing changed", [](Workspace &w) { w.NotifySystemSetupChanged(); }, {}},
+      {"saved calibration, nothing changed", [](Workspace &w) { w.ChangeSystemSetup("calibration Save", [](ControllerImage &) { return true; }); }, {}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);

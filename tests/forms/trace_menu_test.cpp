@@ -29,6 +29,7 @@ TEST(TraceMenu, AsksForAFileTracesTheLinkAndStops) {
   EXPECT_EQ(item->text(), "Trace to file...");
 
   // A cancelled dialog starts nothing.
+  prompter.AnswerFile(QString());
   item->trigger();
   EXPECT_FALSE(main.Link()->Tracing());
   EXPECT_FALSE(item->isChecked());

@@ -69,7 +69,7 @@ Workspace::Workspace(Prompter &prompter, QObject *parent)
   recorded_ = saved_ = Bytes(image_);
 }
 
-void Workspace::ImageChanged(const QString &what) {
+void Workspace::RecordImage(const QString &what) {
   if (restoring_) return;
   const QByteArray now = Bytes(image_);
   if (now == recorded_) return;
@@ -91,19 +91,19 @@ void Workspace::ImageChanged(const QString &what) {
 
 void Workspace::Undo() {
   if (editsPending_) StoreEditors();
-  ImageChanged();
+  RecordImage();
   undo_.undo();
 }
 
 void Workspace::Redo() {
   if (editsPending_) StoreEditors();
-  ImageChanged();
+  RecordImage();
   // An edit stored just now is the newest step: nothing is left to redo.
   undo_.redo();
 }
 
 void Workspace::MarkSaved(const QString &fileName) {
-  ImageChanged();
+  RecordImage();
   saved_ = Bytes(image_);
   titleName_ = fileName;
   SetModified(false);
@@ -156,7 +156,27 @@ void Workspace::StoreEditors() {
     StoringScope storing(*this);
     for (WorkspaceEditor *e : editors_) e->Store();
   }
-  ImageChanged();
+  RecordImage();
+}
+
+void Workspace::StoreEdits(const std::function<void()> &store) {
+  store();
+  RecordImage();
+}
+
+bool Workspace::ChangeImage(const QString &what, const std::function<bool(ControllerImage &)> &change) {
+  RecordImage();  // the edits before the change are a step of their own
+  const QByteArray before = Bytes(image_);
+  if (!change(image_)) return false;
+  if (Bytes(image_) != before) MarkModified();
+  RecordImage(what);
+  return true;
+}
+
+bool Workspace::ChangeSystemSetup(const QString &what, const std::function<bool(ControllerImage &)> &change) {
+  if (!ChangeImage(what, change)) return false;
+  emit SystemSetupChanged();
+  return true;
 }
 
 void Workspace::StoreRegion(int start, const std::uint8_t *bytes, int length) {

@@ -64,8 +64,9 @@ class Workspace : public QObject {
 
   // The controller image. Windows read it here; an in-place edit goes
   // through EditImage() and is then reported (MarkModified,
-  // ReportDataChange, StoreRegion, NotifySystemSetupChanged), a whole new
-  // image through ReplaceImage.
+  // ReportDataChange, StoreRegion), an edit that is an undo step of its own
+  // through ChangeImage or ChangeSystemSetup, a whole new image through
+  // ReplaceImage.
   const ControllerImage &Image() const { return image_; }
   ControllerImage &EditImage() { return image_; }
   // The image differs from the file or controller it came from.
@@ -151,20 +152,28 @@ class Workspace : public QObject {
   // Copies `length` bytes from `bytes` into the image at `start` (a part
   // read from the controller, such as the error log) and emits RegionStored.
   void StoreRegion(int start, const std::uint8_t *bytes, int length);
-  // The system setup block was written outside the system setup editor (a
-  // saved pump calibration): emits SystemSetupChanged.
-  void NotifySystemSetupChanged() { emit SystemSetupChanged(); }
+  // An edit of the image outside the editors' store, recorded as one undo
+  // step named `what` ("Clear", "Copy"): the edits pending before it are
+  // recorded as a step of their own, then `change` edits the image (and the
+  // window may show it again). When `change` returns true and the image
+  // differs, Modified is set and the step recorded. Returns what `change`
+  // returned.
+  bool ChangeImage(const QString &what, const std::function<bool(ControllerImage &)> &change);
+  // The same for the system setup block written outside the system setup
+  // editor (a saved pump calibration); emits SystemSetupChanged when
+  // `change` returns true, also when no byte changed.
+  bool ChangeSystemSetup(const QString &what, const std::function<bool(ControllerImage &)> &change);
+  // One editor's store outside StoreEditors (the program editor's before it
+  // shows another machine or program): `store` writes the editor's controls
+  // into the image, and the edits pending become an undo step.
+  void StoreEdits(const std::function<void()> &store);
   // The system setup editor has shown the image's system setup: emits
   // SystemSetupShown.
   void NotifySystemSetupShown() { emit SystemSetupShown(); }
 
   // Undo and redo: every stored change of the image is one step of a
-  // bounded stack of image states. A window that changed the image outside
-  // the editors' store (Clear, Copy, a calibration Save) records it here;
-  // `what` names the step ("Clear"); empty names it after the first field
-  // that differs ("change of Machine 3, Wool, step 2"). Nothing when the
-  // image is as last recorded.
-  void ImageChanged(const QString &what = QString());
+  // bounded stack of image states (see ChangeImage, StoreEdits,
+  // StoreEditors and ReplaceImage).
   QUndoStack &UndoStack() { return undo_; }
   // Stores the editors' pending edits (a step of their own), then undoes or
   // redoes one step: every window shows the image again, Modified says
@@ -278,6 +287,10 @@ class Workspace : public QObject {
   bool editsPending_ = false;  // a user change since the last recorded step
   bool started_ = false;       // the first image of the run was shown
   void SetEditsPending(bool pending);
+  // Records the image as an undo step: `what` names the step ("Clear");
+  // empty names it after the first field that differs ("change of Machine
+  // 3, Wool, step 2"). Nothing when the image is as last recorded.
+  void RecordImage(const QString &what = QString());
 };
 
 // Where a tool window whose frame has the size `frame` goes: centred

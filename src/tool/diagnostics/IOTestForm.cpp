@@ -665,13 +665,10 @@ void TIOTestForm::CalibationSaveClick() {
   // The system setup editor's pending edits go into the image first: it
   // shows the image again afterwards.
   work_.StoreEditors();
-  const ControllerImage before = work_.Image();
-  if (calibration_.Save() != PumpCalibration::SaveResult::Saved) return;
-  if (work_.Image() != before) {
-    work_.MarkModified();
-    work_.ImageChanged("calibration Save");
-  }
-  work_.NotifySystemSetupChanged();
+  // The calibration writes into the workspace's image.
+  work_.ChangeSystemSetup("calibration Save", [this](ControllerImage &) {
+    return calibration_.Save() == PumpCalibration::SaveResult::Saved;
+  });
 }
 
 void TIOTestForm::ShowState(const QString &text) {

@@ -49,14 +49,15 @@ void TProgramEditor::ClearProgramBtnClick() {
   if (work_.prompter().Ask(Prompter::Icon::Warning, ClearText::kProgram, Prompter::Yes | Prompter::Abort) ==
       Prompter::Abort)
     return;
-  work_.ImageChanged();
-  MachineRecord(work_.EditImage(), m).ClearProgram(p);
-  {
-    Workspace::StoringScope storing(work_);
-    ShowProgramData();
-  }
-  OnDataChange();
-  work_.ImageChanged("Clear");  // the change stamp with it
+  work_.ChangeImage("Clear", [&](ControllerImage &image) {
+    MachineRecord(image, m).ClearProgram(p);
+    {
+      Workspace::StoringScope storing(work_);
+      ShowProgramData();
+    }
+    OnDataChange();  // the change stamp is part of the step
+    return true;
+  });
 }
 
 void TProgramEditor::ClearMachineProgramsBtnClick() {
@@ -68,11 +69,12 @@ void TProgramEditor::ClearMachineProgramsBtnClick() {
   if (work_.prompter().Ask(Prompter::Icon::Warning, ClearText::kMachinePrograms,
                            Prompter::Yes | Prompter::Abort) == Prompter::Abort)
     return;
-  work_.ImageChanged();
-  ClearMachineData(work_.EditImage(), m);
-  ShowBoth();
-  OnDataChange();
-  work_.ImageChanged("Clear");
+  work_.ChangeImage("Clear", [&](ControllerImage &image) {
+    ClearMachineData(image, m);
+    ShowBoth();
+    OnDataChange();
+    return true;
+  });
 }
 
 void TProgramEditor::ClearAllMachinesClick() {
@@ -91,9 +93,11 @@ void TProgramEditor::CopyBtnClick() {
   }
   copyForm_->Prepare();
   if (copyForm_->exec() != QDialog::Accepted) return;
-  StoreMachineData();
-  StoreProgramData();
-  work_.ImageChanged();  // the edits before the copy are a step of their own
+  // The edits before the copy are a step of their own.
+  work_.StoreEdits([this] {
+    StoreMachineData();
+    StoreProgramData();
+  });
   const bool programMode = copyForm_->ProgramMode();
   const CopyPlan plan = PlanCopy(programMode, m, copyForm_->SourceIndex(), copyForm_->DestIndex());
   switch (plan.outcome) {
@@ -103,18 +107,19 @@ void TProgramEditor::CopyBtnClick() {
   }
   if (!work_.prompter().ConfirmBox(plan.text)) return;
   const bool all = plan.targets.size() > 1;
-  if (programMode) {
-    ApplyCopy(work_.EditImage(), true, m, plan);
-    if (all ? p != plan.source : p == plan.targets.front()) {
-      Workspace::StoringScope storing(work_);
-      ShowProgramData();
+  work_.ChangeImage("Copy", [&](ControllerImage &image) {
+    if (programMode) {
+      ApplyCopy(image, true, m, plan);
+      if (all ? p != plan.source : p == plan.targets.front()) {
+        Workspace::StoringScope storing(work_);
+        ShowProgramData();
+      }
+      OnDataChange();  // the shown machine's programs changed
+    } else {
+      OnDataChange();
+      ApplyCopy(image, false, m, plan);
+      if (all ? m != plan.source : m == plan.targets.front()) ShowBoth();
     }
-    OnDataChange();  // the shown machine's programs changed
-    work_.ImageChanged("Copy");
-  } else {
-    OnDataChange();
-    ApplyCopy(work_.EditImage(), false, m, plan);
-    if (all ? m != plan.source : m == plan.targets.front()) ShowBoth();
-    work_.ImageChanged("Copy");
-  }
+    return true;
+  });
 }

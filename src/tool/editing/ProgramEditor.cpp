@@ -708,9 +708,10 @@ void TProgramEditor::MachineClick(int machine) {
       UpdateSelectionButtons();
       return;
     }
-    StoreMachineData();
-    if (program) StoreProgramData();
-    work_.ImageChanged();
+    work_.StoreEdits([&] {
+      StoreMachineData();
+      if (program) StoreProgramData();
+    });
   }
   work_.SetSelectedMachine(machine);
   {
@@ -731,8 +732,7 @@ void TProgramEditor::ProgramBtnClick(int program) {
       UpdateSelectionButtons();
       return;
     }
-    StoreProgramData();
-    work_.ImageChanged();
+    work_.StoreEdits([this] { StoreProgramData(); });
   }
   work_.SetSelectedProgram(program);
   if (work_.SelectedMachine() != 0) {

@@ -272,7 +272,7 @@ void TDataLogForm::RefreshDataLogView() {
     NoTriggerLogData->hide();
     TriggerLogGroupBox->show();
     work_.StoreEditors();  // the program editor's pending edits
-    const MachineRecord r(work_.EditImage(), machine);
+    const MachineRecord r(work_.Image(), machine);
     for (int row = 1; row <= Machine::kTriggerCount; ++row) {
       if (QLabel *l = Label("TriggerName", row, __LINE__)) l->setText(r.InputName(row));
       const int n = r.TriggerInput(row);

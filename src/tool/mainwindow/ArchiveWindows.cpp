@@ -11,6 +11,7 @@
 #include "tool/compare/CompareForm.h"
 #include "tool/link/ReadWriteForm.h"
 #include "tool/link/ToolLink.h"
+#include "tool/widgets/MenuItems.h"
 
 namespace {
 // Puts a snapshot into the editor like a loaded file; false when the user
@@ -25,7 +26,7 @@ bool LoadSnapshot(TMainForm *main, const ControllerImage &image, const QString &
 // The history window, wired to the compare window and the editor.
 TPlantHistoryForm *BuildHistoryWindow(TMainForm *main) {
   auto *history = new TPlantHistoryForm(main->Work(), main);
-  QAction *write = main->Action("WriteConfigurationBtn");
+  QAction *write = main->Menu().writeConfiguration;
   history->canWrite = [write] { return write && write->isEnabled() && write->isVisible(); };
   QObject::connect(history, &TPlantHistoryForm::CompareRequested, main,
                    [main](const ControllerImage &mine, const QString &mineName, const ControllerImage &other,
@@ -49,7 +50,7 @@ TPlantHistoryForm *BuildHistoryWindow(TMainForm *main) {
 }
 }  // namespace
 
-ToolArchive *SetUpArchiveWindows(TMainForm *main) {
+ToolArchive *SetUpArchiveWindows(TMainForm *main, QAction *compareWithController) {
   Workspace &work = main->Work();
   auto *archive = new ToolArchive(work, main);
   main->AddLazyWindow("PlantHistoryForm", [main] { return BuildHistoryWindow(main); });
@@ -69,16 +70,11 @@ ToolArchive *SetUpArchiveWindows(TMainForm *main) {
     if (history && history->isVisible()) history->Refresh();
   });
 
-  if (QMenu *controller = main->findChild<QMenu *>("ControllerMenu")) {
-    auto *item = new QAction("Plant history...", main);
-    item->setObjectName("PlantHistoryBtn");
-    item->setStatusTip("Lists what the plant archive keeps of each controller: compare, load or restore");
-    const QList<QAction *> items = controller->actions();
-    QAction *after = main->findChild<QAction *>("CompareControllerBtn");
-    const int at = after ? int(items.indexOf(after)) : -1;
-    controller->insertAction(at >= 0 && at + 1 < items.size() ? items[at + 1] : nullptr, item);
-    QObject::connect(item, &QAction::triggered, main,
-                     [main] { static_cast<TPlantHistoryForm *>(main->Window("PlantHistoryForm"))->ShowArchive(); });
-  }
+  auto *item = new QAction("Plant history...", main);
+  item->setObjectName("PlantHistoryBtn");
+  item->setStatusTip("Lists what the plant archive keeps of each controller: compare, load or restore");
+  InsertAfter(main->Menu().controller, item, compareWithController);
+  QObject::connect(item, &QAction::triggered, main,
+                   [main] { static_cast<TPlantHistoryForm *>(main->Window("PlantHistoryForm"))->ShowArchive(); });
   return archive;
 }

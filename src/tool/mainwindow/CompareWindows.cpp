@@ -55,7 +55,7 @@ void CompareWithController(TMainForm *main) {
 
 TCompareForm *CompareWindow(TMainForm *main) { return static_cast<TCompareForm *>(main->Window("CompareForm")); }
 
-void SetUpCompareWindows(TMainForm *main) {
+QAction *SetUpCompareWindows(TMainForm *main) {
   main->AddLazyWindow("CompareForm", [main] { return new TCompareForm(main->Work(), main); });
   const MainMenu &menu = main->Menu();
   auto *file = new QAction("Compare with file...", main);
@@ -69,4 +69,5 @@ void SetUpCompareWindows(TMainForm *main) {
   InsertAfter(menu.controller, controller, menu.readAllData);
   main->WirePortCommand(controller, PortCommand::CompareWithController, main,
                         [main] { CompareWithController(main); });
+  return controller;
 }

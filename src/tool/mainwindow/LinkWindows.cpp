@@ -32,9 +32,11 @@ TModemForm *BuildModemWindow(TMainForm *main) {
     int offlineHeight = -1;
   };
   auto state = std::make_shared<OnlineState>();
-  QObject::connect(modem, &TModemForm::ConnectedChanged, main, [main, disconnect, state](bool connected) {
-    if (QAction *a = main->Action("ModemConnectBtn")) a->setEnabled(!connected);
-    if (QAction *a = main->Action("ModemDisconnectBtn")) a->setEnabled(connected);
+  QAction *connectItem = main->Menu().modemConnect, *disconnectItem = main->Menu().modemDisconnect;
+  QObject::connect(modem, &TModemForm::ConnectedChanged, main,
+                   [main, connectItem, disconnectItem, disconnect, state](bool connected) {
+    connectItem->setEnabled(!connected);
+    disconnectItem->setEnabled(connected);
     if (disconnect) disconnect->setVisible(connected);
     if (connected) {
       if (!state->online && state->offlineHeight < 0) state->offlineHeight = main->height();

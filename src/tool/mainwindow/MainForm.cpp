@@ -49,8 +49,7 @@ TMainForm::TMainForm(Prompter *prompter, QWidget *parent) : QMainWindow(parent) 
   SetUpSystemWindows(this);
   SetUpLogWindows(this);
   SetUpReportWindows(this);
-  SetUpCompareWindows(this);
-  SetUpArchiveWindows(this);
+  SetUpArchiveWindows(this, SetUpCompareWindows(this));
 
   auto *central = new QWidget(this);
   auto *layout = new QVBoxLayout(central);
