@@ -19,8 +19,8 @@
 //
 // Prints figures and ratios; never fails on time. Options: --short reads the
 // configuration range only (37 blocks instead of 288), --no-simulated-line,
-// --no-pty, --no-startup, --command-line-only (no tool runs), --rounds N
-// (start-up runs of each program, default 7). Under callgrind
+// --no-pty, --no-startup, --startup-only, --command-line-only (no tool
+// runs), --rounds N (start-up runs of each program, default 7). Under callgrind
 // (valgrind --tool=callgrind --separate-threads=yes) the instruction counts
 // of the link's thread per block do not depend on the load either.
 #include <QApplication>
@@ -538,6 +538,7 @@ void PtyRuns() {
 // ---------------------------------------------------------------------------
 struct Startup {
   std::vector<double> ms;
+  std::vector<double> cpuMs;
   std::vector<double> rssMb;
   std::vector<double> rssAfterReadMb;
 };
@@ -552,12 +553,16 @@ bool RunProbe(const QString &program, const QString &dir, Startup &s) {
     std::printf("  %s did not run: %s\n", qPrintable(program), qPrintable(p.errorString()));
     return false;
   }
-  // "shown NS rss KB [after-read KB]"
+  // "shown NS" and then names with their values: "rss KB cpu US [after-read KB]"
   const QList<QByteArray> words = p.readAllStandardOutput().simplified().split(' ');
-  if (words.size() < 4 || words[0] != "shown") return false;
+  if (words.size() < 2 || words[0] != "shown") return false;
   s.ms.push_back(double(words[1].toLongLong() - t0) / 1e6);
-  s.rssMb.push_back(words[3].toDouble() / 1024);
-  if (words.size() >= 6) s.rssAfterReadMb.push_back(words[5].toDouble() / 1024);
+  for (int i = 2; i + 1 < words.size(); i += 2) {
+    const double value = words[i + 1].toDouble();
+    if (words[i] == "rss") s.rssMb.push_back(value / 1024);
+    else if (words[i] == "cpu") s.cpuMs.push_back(value / 1000);
+    else if (words[i] == "after-read") s.rssAfterReadMb.push_back(value / 1024);
+  }
   return true;
 }
 
@@ -577,12 +582,15 @@ void StartupRuns(int rounds) {
   for (int i = 0; i < rounds; ++i)
     if (!RunProbe(empty, work.path(), e) || !RunProbe(tool, work.path(), t)) return;
   std::printf("\nStart-up, exec -> first window shown and painted, %d runs each (min / median / max):\n", rounds);
-  std::printf("  empty QWidget     %s ms, RSS %s MB\n", qPrintable(Spread(e.ms, "%.0f")),
-              qPrintable(Spread(e.rssMb, "%.1f")));
-  std::printf("  tool main window  %s ms, RSS %s MB, after a read %s MB\n", qPrintable(Spread(t.ms, "%.0f")),
-              qPrintable(Spread(t.rssMb, "%.1f")), qPrintable(Spread(t.rssAfterReadMb, "%.1f")));
-  std::printf("  tool / empty window: start-up %.2f (median), RSS at start %.2f\n",
-              Percentile(t.ms, 0.5) / Percentile(e.ms, 0.5), Percentile(t.rssMb, 0.5) / Percentile(e.rssMb, 0.5));
+  std::printf("  empty QWidget     %s ms (CPU %s ms), RSS %s MB\n", qPrintable(Spread(e.ms, "%.0f")),
+              qPrintable(Spread(e.cpuMs, "%.0f")), qPrintable(Spread(e.rssMb, "%.1f")));
+  std::printf("  tool main window  %s ms (CPU %s ms), RSS %s MB, after a read %s MB\n",
+              qPrintable(Spread(t.ms, "%.0f")), qPrintable(Spread(t.cpuMs, "%.0f")), qPrintable(Spread(t.rssMb, "%.1f")),
+              qPrintable(Spread(t.rssAfterReadMb, "%.1f")));
+  std::printf("  tool / empty window (medians): start-up %.2f, CPU until shown %.2f, RSS at start %.2f\n",
+              Percentile(t.ms, 0.5) / Percentile(e.ms, 0.5),
+              Percentile(t.cpuMs, 0.5) / std::max(1e-9, Percentile(e.cpuMs, 0.5)),
+              Percentile(t.rssMb, 0.5) / Percentile(e.rssMb, 0.5));
 }
 }  // namespace
 
@@ -616,8 +624,9 @@ int main(int argc, char **argv) {
 #endif
   );
   gToolRuns = !args.contains("--command-line-only");
-  if (!args.contains("--no-simulated-line")) SimulatedLineRuns();
-  if (!args.contains("--no-pty")) PtyRuns();
+  const bool startupOnly = args.contains("--startup-only");
+  if (!startupOnly && !args.contains("--no-simulated-line")) SimulatedLineRuns();
+  if (!startupOnly && !args.contains("--no-pty")) PtyRuns();
   if (!args.contains("--no-startup")) StartupRuns(rounds);
   return 0;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // What the start-up probes share: the moment the first top-level window has
 // been exposed and painted (CLOCK_MONOTONIC, comparable between processes)
-// and the resident set from /proc.
+// with the CPU time taken until then, and the resident set from /proc.
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFile>
@@ -16,6 +16,15 @@ inline long long NowNs() {
   timespec t{};
   clock_gettime(CLOCK_MONOTONIC, &t);
   return (long long)t.tv_sec * 1000000000 + t.tv_nsec;
+}
+
+// CPU time of this process (all threads, the loading of its libraries
+// included) in microseconds: a figure the machine's load moves less than the
+// wall time.
+inline long long CpuUs() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return (long long)t.tv_sec * 1000000 + t.tv_nsec / 1000;
 }
 
 // VmRSS of this process in kB.

@@ -1,5 +1,5 @@
 // Start-up probe: an empty QWidget, the floor of any Qt Widgets program.
-// Prints "shown NS rss KB" and exits.
+// Prints "shown NS rss KB cpu US" and exits.
 #include <QApplication>
 #include <QWidget>
 
@@ -9,7 +9,8 @@ int main(int argc, char **argv) {
   QApplication app(argc, argv);
   QWidget w;
   probe::FirstExpose first([](long long ns) {
-    std::printf("shown %lld rss %lld\n", ns, probe::RssKb());
+    const long long cpu = probe::CpuUs();
+    std::printf("shown %lld rss %lld cpu %lld\n", ns, probe::RssKb(), cpu);
     QCoreApplication::quit();
   });
   w.show();

@@ -1,6 +1,7 @@
 // Start-up probe: the tool's main window as the program starts it. Prints
-// "shown NS rss KB after-read KB": the resident set when the window is
-// shown and after a read of all data from the built-in controller.
+// "shown NS rss KB cpu US after-read KB": the resident set and the CPU time
+// when the window is shown, and the resident set after a read of all data
+// from the built-in controller.
 #include <QApplication>
 #include <QDialog>
 #include <QTimer>
@@ -14,6 +15,7 @@ int main(int argc, char **argv) {
   QApplication::setApplicationName("kt750-tool");
   TMainForm form;
   probe::FirstExpose first([&form](long long ns) {
+    const long long cpu = probe::CpuUs();
     const long long rss = probe::RssKb();
     // The read replaces the image: the dialog is closed once it has.
     QObject::connect(&form.Work(), &Workspace::ImageReplaced, &form, [&form] {
@@ -23,7 +25,7 @@ int main(int argc, char **argv) {
     });
     form.Link()->UseSimulator(true);
     form.Link()->ReadAllDataBtnClick();
-    std::printf("shown %lld rss %lld after-read %lld\n", ns, rss, probe::RssKb());
+    std::printf("shown %lld rss %lld cpu %lld after-read %lld\n", ns, rss, cpu, probe::RssKb());
     QCoreApplication::quit();
   });
   form.show();
