@@ -22,6 +22,7 @@
 #include "editing/MachineRecord.h"
 #include "link/Commands.h"
 #include "system/SetupFields.h"
+#include "tool/widgets/TypingFilter.h"
 
 namespace {
 const QColor kGreen(0, 200, 0);
@@ -43,12 +44,6 @@ QGroupBox *Group(const QString &name, const QString &title, QWidget *parent) {
   return g;
 }
 
-// The key a key press types, or a null character for a control key.
-QChar TypedCharacter(const QKeyEvent *k) {
-  const QString t = k->text();
-  if (t.size() != 1 || !t[0].isPrint()) return QChar();
-  return t[0];
-}
 }  // namespace
 
 TIOTestForm::TIOTestForm(Workspace &work, QWidget *parent)
@@ -261,6 +256,11 @@ QWidget *TIOTestForm::BuildCalibrationGroup() {
       e->setText(calibration_.Text(col.field, p));
       calibrationEdits_.insert(e, {col.field, p});
       const CalibrationField field = col.field;
+      // Control keys (Backspace) pass; Return leaves the field (see eventFilter).
+      FilterTyping(e, [this, field](QChar c) {
+        return !c.isPrint() || PumpCalibration::AcceptsKey(field, c, calibration_.DecimalSeparator()) ? Typing::Pass
+                                                                                                       : Typing::Refuse;
+      });
       // The edit is the working copy: every change of its text reaches the calibration.
       connect(e, &QLineEdit::textChanged, this, [this, field, p](const QString &t) { calibration_.SetText(field, p, t); });
       grid->addWidget(e, p, c++, Qt::AlignCenter);
@@ -794,10 +794,7 @@ bool TIOTestForm::eventFilter(QObject *watched, QEvent *e) {
         calibration_.ExitField(it->first, it->second);
         return true;
       }
-      const QChar c = TypedCharacter(k);
-      if (c.isNull() || PumpCalibration::AcceptsKey(it->first, c, calibration_.DecimalSeparator())) break;
-      QApplication::beep();
-      return true;
+      break;  // typing: the edit's own filter (FilterTyping)
     }
     case QEvent::FocusIn:
       if (it != calibrationEdits_.constEnd()) calibration_.EnterField(it->first, it->second);

@@ -10,7 +10,6 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -30,6 +29,7 @@
 #include "tool/app/Workspace.h"
 #include "tool/editing/CopyForm.h"
 #include "tool/widgets/FocusColour.h"
+#include "tool/widgets/TypingFilter.h"
 #include "tool/widgets/VerticalTextImage.h"
 
 using namespace Machine;
@@ -402,6 +402,7 @@ QWidget *TProgramEditor::BuildTriggerOptionsPage() {
   maxWeigthEdit_->setAlignment(Qt::AlignRight);
   maxWeigthEdit_->setFixedWidth(maxWeigthEdit_->fontMetrics().horizontalAdvance("0000000") + 12);
   maxWeigthEdit_->installEventFilter(this);
+  FilterTyping(maxWeigthEdit_, [this](QChar c) { return MaxWeigthEditKeyPress(c); }, Bell);
   connect(maxWeigthEdit_, &QLineEdit::textEdited, this, [this] { OnDataChange(); });
   grid->addWidget(highVolumeAdjustLabel_, 1, 0);
   grid->addWidget(highVolumeAdjust_, 1, 1);
@@ -477,6 +478,7 @@ QLineEdit *TProgramEditor::NumericEdit(const QString &name, QWidget *parent, int
   e->setAlignment(Qt::AlignRight);
   e->setFixedWidth(e->fontMetrics().horizontalAdvance("0000") + 12);
   e->installEventFilter(this);
+  FilterTyping(e, [this](QChar c) { return NumericKeyPress(c); }, Bell);
   connect(e, &QLineEdit::textEdited, this, [this] { OnDataChange(); });
   return e;
 }
@@ -855,29 +857,27 @@ void TProgramEditor::ApplyEnablingRule() {
   if (e.setMieleWeight) maxWeigthEdit_->setText(kMieleMaxWeightText);
 }
 
-bool TProgramEditor::NumericKeyPress(QLineEdit *, const QString &text) {
-  const QChar c = text[0];
+Typing TProgramEditor::NumericKeyPress(QChar c) {
+  if (c == '\r') return Typing::Pass;
   if ((c >= '0' && c <= '9') || c == ' ' || c == '\b') {
     OnDataChange();
-    return false;
+    return Typing::Pass;
   }
-  Bell();
-  return true;
+  return Typing::Refuse;
 }
 
-bool TProgramEditor::MaxWeigthEditKeyPress(QLineEdit *edit, const QString &text) {
-  const QChar c = text[0];
+Typing TProgramEditor::MaxWeigthEditKeyPress(QChar c) {
+  if (c == '\r') return Typing::Pass;
   if (c == ',') {
     OnDataChange();
-    edit->insert(".");
-    return true;
+    maxWeigthEdit_->insert(".");
+    return Typing::Taken;
   }
   if ((c >= '0' && c <= '9') || c == ' ' || c == '.' || c == '\b') {
     OnDataChange();
-    return false;
+    return Typing::Pass;
   }
-  Bell();
-  return true;
+  return Typing::Refuse;
 }
 
 void TProgramEditor::GroupEntered(QWidget *old, QWidget *now) {
@@ -896,18 +896,6 @@ bool TProgramEditor::eventFilter(QObject *watched, QEvent *event) {
   auto *edit = qobject_cast<QLineEdit *>(watched);
   auto *button = qobject_cast<QAbstractButton *>(watched);
   switch (event->type()) {
-    case QEvent::KeyPress: {
-      if (!edit) break;
-      auto *k = static_cast<QKeyEvent *>(event);
-      const int key = k->key();
-      if (k->text().isEmpty() || key == Qt::Key_Tab || key == Qt::Key_Backtab || key == Qt::Key_Return ||
-          key == Qt::Key_Enter || key == Qt::Key_Escape ||
-          (k->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
-        break;
-      if (edit == maxWeigthEdit_) return MaxWeigthEditKeyPress(edit, k->text());
-      if (std::find(inputName_.begin(), inputName_.end(), edit) != inputName_.end()) break;
-      return NumericKeyPress(edit, k->text());
-    }
     case QEvent::FocusIn:
       if (edit == maxWeigthEdit_) break;
       if (edit && std::find(inputName_.begin(), inputName_.end(), edit) == inputName_.end())

@@ -12,6 +12,7 @@
 
 #include "editing/EditorView.h"
 #include "tool/app/Workspace.h"
+#include "tool/widgets/TypingFilter.h"
 
 class Workspace;
 class TCopyForm;
@@ -121,8 +122,9 @@ class TProgramEditor : public QWidget, public WorkspaceEditor {
   void ApplyEnablingRule();
   void ShowBoth();
   QString ProgramName(int program) const;
-  bool NumericKeyPress(QLineEdit *edit, const QString &text);
-  bool MaxWeigthEditKeyPress(QLineEdit *edit, const QString &text);
+  // The typing rules of the numeric edits and of the maximum weight.
+  Typing NumericKeyPress(QChar c);
+  Typing MaxWeigthEditKeyPress(QChar c);
   void GroupEntered(QWidget *old, QWidget *now);
 
   Workspace &work_;

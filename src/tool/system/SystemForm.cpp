@@ -25,6 +25,7 @@
 #include "system/Clock.h"
 #include "tool/widgets/ClockEdits.h"
 #include "tool/widgets/FocusColour.h"
+#include "tool/widgets/TypingFilter.h"
 #include "tool/widgets/VerticalTextImage.h"
 
 using namespace SystemSetup;
@@ -72,22 +73,6 @@ QFont FixedBold(const QFont &base) {
   f.setPointSize(base.pointSize() > 0 ? base.pointSize() : f.pointSize());
   f.setBold(true);
   return f;
-}
-
-// The character a key press hands to an edit's key filter, or a null
-// character for keys that are no typing (focus moves, shortcuts).
-QChar TypedCharacter(const QKeyEvent *k) {
-  if (k->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return QChar();
-  switch (k->key()) {
-    case Qt::Key_Backspace: return QChar('\b');
-    case Qt::Key_Return:
-    case Qt::Key_Enter: return QChar('\r');
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab:
-    case Qt::Key_Escape: return QChar();
-    default: break;
-  }
-  return k->text().isEmpty() ? QChar() : k->text()[0];
 }
 
 bool UserFocusChange(const QFocusEvent *f) {
@@ -144,6 +129,7 @@ QLineEdit *TSystemForm::Edit(const QString &name, QWidget *parent, int maxLength
   }
   rule.width = maxLength;
   rules_.insert(e, rule);
+  FilterTyping(e, [keys = rule.keys](QChar c) { return KeyAccepted(keys, c) ? Typing::Pass : Typing::Refuse; });
   if (reportsChanges) connect(e, &QLineEdit::textChanged, this, &TSystemForm::Changed);
   return e;
 }
@@ -602,13 +588,7 @@ bool TSystemForm::eventFilter(QObject *watched, QEvent *e) {
         close();
         return true;
       }
-      auto *edit = qobject_cast<QLineEdit *>(watched);
-      const auto it = rules_.constFind(edit);
-      if (it == rules_.constEnd()) break;
-      const QChar c = TypedCharacter(k);
-      if (c.isNull() || KeyAccepted(it->keys, c)) break;
-      QApplication::beep();
-      return true;
+      break;  // typing: the edit's own filter (FilterTyping)
     }
     case QEvent::FocusIn:
     case QEvent::FocusOut: {
