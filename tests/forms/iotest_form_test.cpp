@@ -416,6 +416,8 @@ TEST_F(IOTestFormTest, CalibrationRunStopAndSave) {
   Find<QPushButton>("CalibationSave")->click();
   EXPECT_EQ(shown.count(), 1);
   EXPECT_TRUE(work.Modified());
+  EXPECT_EQ(work.UndoStack().undoText(), "calibration Save");  // an undo step of its own
+  const int steps = work.UndoStack().count();
   EXPECT_EQ(SetupByte(work.Image(), PumpField(SystemSetup::kPumpMaxTime, 1)), 6);
   EXPECT_EQ(SetupByte(work.Image(), PumpField(SystemSetup::kStartDelayTime, 1)), 12);
   EXPECT_TRUE(work.Image().BlockValid(Region::kSystemSetupBlock, Region::kSystemSetupBlockSize));
@@ -429,6 +431,7 @@ TEST_F(IOTestFormTest, CalibrationRunStopAndSave) {
   EXPECT_EQ(prompter.Texts().back(), "Calibration more than 267 sec. for 100ml");
   EXPECT_TRUE(work.Image() == before);
   EXPECT_EQ(shown.count(), 1);
+  EXPECT_EQ(work.UndoStack().count(), steps);
 }
 
 TEST_F(IOTestFormTest, ClosingSendsEverythingOffWaitsAndReleasesThePort) {

@@ -117,6 +117,28 @@ TEST(MachineRecord, OutOfRangeNumbersChangeNothing) {
   EXPECT_EQ(image, before);
 }
 
+TEST(MachineRecord, AViewOnAConstImageReadsAndWritesNothing) {
+  ControllerImage image = NewImageBytes();
+  ClearMachineData(image, 2);
+  MachineRecord(image, 2).SetStep(1, 3, ProgramStep{2, true, 4, 9, 10, 11, 12});
+  const ControllerImage fixed = image;
+  MachineRecord view(fixed, 2);
+  EXPECT_EQ(view.InputName(1), "Forvask");
+  EXPECT_EQ(view.FlushTime(), 10);
+  EXPECT_EQ(view.Step(1, 3), (ProgramStep{2, true, 4, 9, 10, 11, 12}));
+  view.SetChangeUser("x");
+  view.SetInputName(1, "x");
+  view.SetInputHold(1, 300);
+  view.SetResetDelay(300);
+  view.SetFlushTime(1);
+  view.SetStep(1, 3, ProgramStep());
+  view.ClearProgram(2);
+  view.SealProgram(1);
+  view.SealToolSetup();
+  view.ClearSetupAndConfiguration();
+  EXPECT_EQ(fixed, image);
+}
+
 TEST(DelayUnit, FollowsTheSoftwareVersion) {
   struct Case {
     int major, minor, seconds;
