@@ -15,12 +15,17 @@
 //     in all and on the path between a reply and the next request.
 //  2. Start-up: exec -> first window shown and painted, for the tool's main
 //     window and for an empty QWidget (two small probe programs), and RSS
-//     from /proc at that moment and after a read.
+//     from /proc at that moment and after a read. On the offscreen platform,
+//     and also on xcb when a display is set (an X server, e.g. under
+//     xvfb-run): there both programs pay the connection to the display, as a
+//     real desktop start does.
 //
 // Prints figures and ratios; never fails on time. Options: --short reads the
 // configuration range only (37 blocks instead of 288), --no-simulated-line,
 // --no-pty, --no-startup, --startup-only, --command-line-only (no tool
-// runs), --rounds N (start-up runs of each program, default 7). Under callgrind
+// runs), --rounds N (start-up runs of each program, default 7), --platform
+// LIST (the platforms of the start-up probes, comma-separated; default
+// offscreen, and xcb too when DISPLAY is set). Under callgrind
 // (valgrind --tool=callgrind --separate-threads=yes) the instruction counts
 // of the link's thread per block do not depend on the load either.
 #include <QApplication>
@@ -28,6 +33,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
@@ -543,9 +549,12 @@ struct Startup {
   std::vector<double> rssAfterReadMb;
 };
 
-bool RunProbe(const QString &program, const QString &dir, Startup &s) {
+bool RunProbe(const QString &program, const QString &dir, const QString &platform, Startup &s) {
   QProcess p;
   p.setWorkingDirectory(dir);
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("QT_QPA_PLATFORM", platform);
+  p.setProcessEnvironment(env);
   p.setStandardErrorFile(QProcess::nullDevice());
   const qint64 t0 = NowNs();
   p.start(program, {});
@@ -572,7 +581,7 @@ QString Spread(const std::vector<double> &v, const char *format) {
          " / " + QString::asprintf(format, Percentile(v, 1));
 }
 
-void StartupRuns(int rounds) {
+void StartupRuns(int rounds, const QString &platform) {
   const QString dir = QCoreApplication::applicationDirPath();
   const QString empty = dir + "/bench_probe_empty_window";
   const QString tool = dir + "/bench_probe_tool_window";
@@ -580,8 +589,9 @@ void StartupRuns(int rounds) {
   Startup e, t;
   // Alternating, so that a change of the machine's load hits both alike.
   for (int i = 0; i < rounds; ++i)
-    if (!RunProbe(empty, work.path(), e) || !RunProbe(tool, work.path(), t)) return;
-  std::printf("\nStart-up, exec -> first window shown and painted, %d runs each (min / median / max):\n", rounds);
+    if (!RunProbe(empty, work.path(), platform, e) || !RunProbe(tool, work.path(), platform, t)) return;
+  std::printf("\nStart-up on %s, exec -> first window shown and painted, %d runs each (min / median / max):\n",
+              qPrintable(platform), rounds);
   std::printf("  empty QWidget     %s ms (CPU %s ms), RSS %s MB\n", qPrintable(Spread(e.ms, "%.0f")),
               qPrintable(Spread(e.cpuMs, "%.0f")), qPrintable(Spread(e.rssMb, "%.1f")));
   std::printf("  tool main window  %s ms (CPU %s ms), RSS %s MB, after a read %s MB\n",
@@ -627,6 +637,12 @@ int main(int argc, char **argv) {
   const bool startupOnly = args.contains("--startup-only");
   if (!startupOnly && !args.contains("--no-simulated-line")) SimulatedLineRuns();
   if (!startupOnly && !args.contains("--no-pty")) PtyRuns();
-  if (!args.contains("--no-startup")) StartupRuns(rounds);
+  if (!args.contains("--no-startup")) {
+    QStringList platforms{"offscreen"};
+    if (!qEnvironmentVariableIsEmpty("DISPLAY")) platforms << "xcb";
+    if (const int i = int(args.indexOf("--platform")); i >= 0 && i + 1 < args.size())
+      platforms = args[i + 1].split(',', Qt::SkipEmptyParts);
+    for (const QString &platform : platforms) StartupRuns(rounds, platform);
+  }
   return 0;
 }

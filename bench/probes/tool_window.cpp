@@ -1,7 +1,8 @@
 // Start-up probe: the tool's main window as the program starts it. Prints
 // "shown NS rss KB cpu US after-read KB": the resident set and the CPU time
 // when the window is shown, and the resident set after a read of all data
-// from the built-in controller.
+// from the built-in controller. With --shown-only it quits once the window is
+// shown (no read: for profiling the start-up alone).
 #include <QApplication>
 #include <QDialog>
 #include <QTimer>
@@ -13,10 +14,16 @@
 int main(int argc, char **argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName("kt750-tool");
+  const bool shownOnly = app.arguments().contains("--shown-only");
   TMainForm form;
-  probe::FirstExpose first([&form](long long ns) {
+  probe::FirstExpose first([&form, shownOnly](long long ns) {
     const long long cpu = probe::CpuUs();
     const long long rss = probe::RssKb();
+    if (shownOnly) {
+      std::printf("shown %lld rss %lld cpu %lld\n", ns, rss, cpu);
+      QCoreApplication::quit();
+      return;
+    }
     // The read replaces the image: the dialog is closed once it has.
     QObject::connect(&form.Work(), &Workspace::ImageReplaced, &form, [&form] {
       QTimer::singleShot(0, &form, [&form] {

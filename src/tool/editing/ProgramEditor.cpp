@@ -16,6 +16,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QtMath>
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -44,16 +46,6 @@ void SetRadioChecked(QAbstractButton *b, bool on) {
   b->setAutoExclusive(false);
   b->setChecked(on);
   b->setAutoExclusive(exclusive);
-}
-
-// The step lists are as wide as their longest entry. Their size follows the
-// entries at once, not only at the first show, so the window's laid-out size
-// is known before it is shown.
-void FitToItems(QComboBox *box) {
-  box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-  int widest = box->fontMetrics().horizontalAdvance(QString(6, 'x'));
-  for (int i = 0; i < box->count(); ++i) widest = std::max(widest, box->fontMetrics().horizontalAdvance(box->itemText(i)));
-  box->setMinimumWidth(widest + 34);
 }
 
 void SetBold(QPushButton *b, bool bold) {
@@ -517,6 +509,33 @@ QComboBox *TProgramEditor::InputList(const QString &name, QWidget *parent) {
   return box;
 }
 
+// The step lists are as wide as their longest entry: the width is set at
+// once, not only at the first show, so the window's laid-out size is known
+// before it is shown. It is measured once for all the lists of a kind (they
+// hold the same entries) and set as their minimum width, with the size the
+// style gives a list of those entries (what QComboBox's AdjustToContents
+// would, without building each list's popup for it) as the floor.
+void TProgramEditor::FitStepLists(QComboBox *StepRow::*list) {
+  const QComboBox *first = steps_[0].*list;
+  const QFontMetrics fm = first->fontMetrics();
+  int widest = fm.horizontalAdvance(QString(6, 'x'));
+  int inked = 0;
+  for (int i = 0; i < first->count(); ++i) {
+    const QString text = first->itemText(i);
+    widest = std::max(widest, fm.horizontalAdvance(text));
+    inked = std::max(inked, fm.boundingRect(text).width());
+  }
+  QStyleOptionComboBox option;
+  option.initFrom(first);
+  option.editable = first->isEditable();
+  option.frame = first->hasFrame();
+  option.currentText = first->currentText();
+  const QSize contents(inked, std::max(qCeil(QFontMetricsF(fm).height()), 14) + 2);
+  const int styled = first->style()->sizeFromContents(QStyle::CT_ComboBox, &option, contents, first).width();
+  const int width = std::max(widest + 34, styled);
+  for (const StepRow &row : steps_) (row.*list)->setMinimumWidth(width);
+}
+
 void TProgramEditor::MarkOnClick(QAbstractButton *button) {
   connect(button, &QAbstractButton::clicked, this, [this] { OnDataChange(); });
 }
@@ -559,13 +578,16 @@ void TProgramEditor::PutMachineView(const MachineView &v) {
   programDateTime_->setText(v.changeDateTime);
   for (int k = 1; k <= kTriggerCount; ++k) {
     inputName_[k - 1]->setText(v.inputName[k - 1]);
-    InputNameExit(k);
+    TakeTriggerName(k);
     triggerInput_[k - 1]->setCurrentIndex(v.triggerInput[k - 1]);
     triggerFilter_[k - 1]->setText(v.triggerFilter[k - 1]);
     triggerHold_[k - 1]->setText(v.triggerHold[k - 1]);
     keyLock_[k - 1]->setChecked(v.keyLock[k - 1]);
     for (int r = 0; r < kTriggerCount; ++r) triggerLock_[k - 1][r]->setChecked(v.triggerLock[k - 1][r]);
   }
+  // The step lists refitted once for all the names.
+  FitStepLists(&StepRow::trigger);
+  if (pages_->currentWidget() == triggerLockPage_) PageTriggerLockShow();
   keyboardLockInput_->setCurrentIndex(v.keyboardLockInput);
   resetDelay_->setText(v.resetDelay);
   resetInput_->setCurrentIndex(v.resetInput);
@@ -779,7 +801,7 @@ void TProgramEditor::UpdatePumpNames() {
     const QString name = work_.PumpName(p);
     for (const StepRow &row : steps_) row.pump->setItemText(p, name);
   }
-  for (const StepRow &row : steps_) FitToItems(row.pump);
+  FitStepLists(&StepRow::pump);
 }
 
 // --- Change marking and field handlers -----------------------------------------
@@ -795,9 +817,15 @@ void TProgramEditor::OnDataChange() {
 }
 
 void TProgramEditor::InputNameExit(int trigger) {
+  if (!TakeTriggerName(trigger)) return;
+  FitStepLists(&StepRow::trigger);
+  if (pages_->currentWidget() == triggerLockPage_) PageTriggerLockShow();
+}
+
+bool TProgramEditor::TakeTriggerName(int trigger) {
   if (trigger < 1 || trigger > kTriggerCount) {
     work_.prompter().InternalError("MainUpdate", __LINE__);
-    return;
+    return false;
   }
   const QString name = inputName_[trigger - 1]->text();
   // The entry's text changes in place: a step that has this trigger selected
@@ -806,11 +834,10 @@ void TProgramEditor::InputNameExit(int trigger) {
     if (row.trigger->count() == 0) row.trigger->addItem(QString());
     if (row.trigger->count() < trigger + 1) row.trigger->addItem(name);
     else row.trigger->setItemText(trigger, name);
-    FitToItems(row.trigger);
   }
   triggerLockName_[trigger - 1]->setText(name);
   lockInputName_[trigger - 1]->setText(name);
-  if (pages_->currentWidget() == triggerLockPage_) PageTriggerLockShow();
+  return true;
 }
 
 void TProgramEditor::PageTriggerLockShow() {

@@ -94,6 +94,7 @@ class TProgramEditor : public QWidget, public WorkspaceEditor {
   bool eventFilter(QObject *watched, QEvent *event) override;
 
  private:
+  struct StepRow;
   void BuildMachineGroup(QWidget *parent);
   QGroupBox *BuildProgramGroup(QWidget *parent);
   QGroupBox *BuildChangeGroup(QWidget *parent);
@@ -110,6 +111,12 @@ class TProgramEditor : public QWidget, public WorkspaceEditor {
   QRadioButton *FocusRadioButton(const QString &name, const QString &caption, QWidget *parent);
   QComboBox *InputList(const QString &name, QWidget *parent);
   void MarkOnClick(QAbstractButton *button);
+  // The step lists of one kind (trigger or pump) as wide as their longest
+  // entry; they all hold the same entries.
+  void FitStepLists(QComboBox *StepRow::*list);
+  // A trigger's name from its field into the step lists and the trigger lock
+  // page, without refitting the lists. False for a trigger out of range.
+  bool TakeTriggerName(int trigger);
 
   void UpdateSelectionButtons();
   void ApplyEnablingRule();
