@@ -34,7 +34,11 @@ class TypingFilterObject : public QObject {
 }  // namespace
 
 QChar TypedCharacter(const QKeyEvent *k) {
-  if (k->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return QChar();
+  // Ctrl and Meta make a shortcut (Ctrl+C, Ctrl+A), which types nothing.
+  // Alt does not: an edit takes the text of Alt+a as typed, and Ctrl+Alt is
+  // AltGr on some keyboards, so both are judged like any typed character.
+  const Qt::KeyboardModifiers m = k->modifiers();
+  if ((m & (Qt::ControlModifier | Qt::MetaModifier)) && !(m & Qt::AltModifier)) return QChar();
   switch (k->key()) {
     case Qt::Key_Backspace: return QChar('\b');
     case Qt::Key_Return:

@@ -2,7 +2,8 @@
 // Shared control helpers of every window: the typing filter of an edit.
 // Each key press that types a character is judged by the edit's rule; a
 // refused character beeps and never reaches the edit. Keys that type
-// nothing (focus moves, Escape, keys held with Ctrl, Alt or Meta) pass.
+// nothing (focus moves, Escape, shortcuts held with Ctrl or Meta) pass; a
+// character typed with Alt (or AltGr) is judged like any other.
 #include <QChar>
 #include <functional>
 
