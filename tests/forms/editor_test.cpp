@@ -466,6 +466,28 @@ TEST_F(EditorTest, CopyMachineOntoTheShownMachineRefreshesTheScreen) {
   EXPECT_EQ(prompter.shown[0].buttons, Prompter::Abort);
 }
 
+TEST_F(EditorTest, CopyDialogFirstOpensWithTheSelectionsItHadWhenTheEditorWasBuilt) {
+  // The dialog is built at its first opening, yet opens as if built with the
+  // editor: program mode, the program selected then ("Color") as the source,
+  // no destination; the program shown now does not move the source.
+  Editor().ProgramBtnClick(3);  // Wool shown
+  TCopyForm *dialog = Editor().CopyForm();
+  bool programMode = false;
+  int source = -2, dest = -2;
+  QTimer::singleShot(0, dialog, [&] {
+    programMode = dialog->ProgramMode();
+    source = dialog->SourceIndex();
+    dest = dialog->DestIndex();
+    dialog->reject();
+  });
+  form.Action("CopyBtn")->trigger();
+  EXPECT_TRUE(programMode);
+  EXPECT_EQ(source, 0);
+  EXPECT_EQ(dest, -1);
+  EXPECT_EQ(dialog->SourceComboBox()->count(), 4);
+  EXPECT_EQ(dialog->DestComboBox()->count(), 5);
+}
+
 TEST_F(EditorTest, CopyProgramRefreshesOnlyWhenTheDestinationIsShown) {
   MachineRecord r = Record(1);
   r.SetStep(1, 1, Step(0, 11, 12, 13, 1));

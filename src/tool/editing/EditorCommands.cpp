@@ -91,15 +91,16 @@ void TProgramEditor::CopyBtnClick() {
     work_.prompter().InternalError("Copy", __LINE__);
     return;
   }
-  copyForm_->Prepare();
-  if (copyForm_->exec() != QDialog::Accepted) return;
+  TCopyForm *copyForm = CopyForm();
+  copyForm->Prepare();
+  if (copyForm->exec() != QDialog::Accepted) return;
   // The edits before the copy are a step of their own.
   work_.StoreEdits([this] {
     StoreMachineData();
     StoreProgramData();
   });
-  const bool programMode = copyForm_->ProgramMode();
-  const CopyPlan plan = PlanCopy(programMode, m, copyForm_->SourceIndex(), copyForm_->DestIndex());
+  const bool programMode = copyForm->ProgramMode();
+  const CopyPlan plan = PlanCopy(programMode, m, copyForm->SourceIndex(), copyForm->DestIndex());
   switch (plan.outcome) {
     case CopyPlan::InternalError: work_.prompter().InternalError("Copy", __LINE__); return;
     case CopyPlan::Error: work_.prompter().Ask(Prompter::Icon::Error, plan.text, Prompter::Abort); return;

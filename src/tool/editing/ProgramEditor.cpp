@@ -91,7 +91,7 @@ TProgramEditor::TProgramEditor(Workspace &work, QWidget *parent) : QWidget(paren
   layout->addWidget(BuildConfigurationGroup(this), 1, 1);
   layout->setColumnStretch(0, 0);
   layout->setColumnStretch(1, 1);
-  copyForm_ = new TCopyForm(work_, work_.MainWindow());
+  copyFormProgram_ = work_.SelectedProgram();
   work_.AddEditor(this);
   connect(&work_, &Workspace::UpdatePumpNames, this, &TProgramEditor::UpdatePumpNames);
   connect(&work_, &Workspace::DataChanged, this, &TProgramEditor::OnDataChange);
@@ -534,6 +534,18 @@ void TProgramEditor::FitStepLists(QComboBox *StepRow::*list) {
   const int styled = first->style()->sizeFromContents(QStyle::CT_ComboBox, &option, contents, first).width();
   const int width = std::max(widest + 34, styled);
   for (const StepRow &row : steps_) (row.*list)->setMinimumWidth(width);
+}
+
+TCopyForm *TProgramEditor::CopyForm() {
+  // Its standard buttons load the desktop's icon theme, which no other part
+  // of the main window needs: built when first opened, in the state it would
+  // have had if built with the editor (the program selected then is the
+  // source).
+  if (!copyForm_) {
+    copyForm_ = new TCopyForm(work_, work_.MainWindow());
+    copyForm_->SourceComboBox()->setCurrentIndex(copyFormProgram_ - 1);
+  }
+  return copyForm_;
 }
 
 void TProgramEditor::MarkOnClick(QAbstractButton *button) {

@@ -87,7 +87,8 @@ class TProgramEditor : public QWidget, public WorkspaceEditor {
   ProgramView TakeProgramView() const;
   void PutProgramView(const ProgramView &view);
 
-  TCopyForm *CopyForm() const { return copyForm_; }
+  // The "Copy..." dialog, built at its first opening.
+  TCopyForm *CopyForm();
   TVerticalTextImage *VerticalTextImage() const { return verticalText_; }
 
  protected:
@@ -168,4 +169,5 @@ class TProgramEditor : public QWidget, public WorkspaceEditor {
   // Groups whose entry moves the focus to their first control.
   QHash<QWidget *, QWidget *> groupFirst_;
   TCopyForm *copyForm_ = nullptr;
+  int copyFormProgram_ = 0;  // the program selected when the editor was built
 };
