@@ -251,7 +251,7 @@ TEST_F(ReadWriteFormTest, ChangedBlocksOnlyWritesTheBlockThatDiffers) {
   EXPECT_EQ(changedOnly->text(), "Write changed blocks only");
   EXPECT_TRUE(main.findChild<QMenu *>("ControllerMenu")->actions().contains(changedOnly));
   changedOnly->trigger();
-  EXPECT_TRUE(form().ChangedOnly);
+  EXPECT_TRUE(form().ChangedOnly());
   int writes = 0, reads = 0;
   unit().onCommand = [&](const QByteArray &p) {
     writes += p[0] == char(Command::WriteBlock);
@@ -276,7 +276,7 @@ TEST_F(ReadWriteFormTest, ChangedBlocksOnlyWritesTheBlockThatDiffers) {
   EXPECT_EQ(writes, 0);
   form().ConfirmBtn->click();
   changedOnly->trigger();
-  EXPECT_FALSE(form().ChangedOnly);
+  EXPECT_FALSE(form().ChangedOnly());
 }
 
 TEST_F(ReadWriteFormTest, ReadAllDataAsksBeforeItDropsUnsavedEdits) {

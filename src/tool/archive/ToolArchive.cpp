@@ -53,7 +53,7 @@ void ToolArchive::Completed(TReadWriteForm &transfer, TransferOperation op) {
     }
     case TransferOperation::WriteConfiguration:
     case TransferOperation::WriteMachineData:
-      Keep(work_.Image(), transfer.ChangedOnly                          ? ArchiveAction::kWriteChanged
+      Keep(work_.Image(), transfer.ChangedOnly()                          ? ArchiveAction::kWriteChanged
                         : op == TransferOperation::WriteMachineData ? ArchiveAction::kWriteMachines
                                                                      : ArchiveAction::kWrite);
       break;

@@ -96,7 +96,7 @@ bool TReadWriteForm::Begin(TransferOperation op, bool showNow) {
   RetryBtn->hide();
   if (op == TransferOperation::ReadConfiguration) lastConfiguration_.clear();
   op_ = op;
-  engine_.SetChangedOnly(ChangedOnly && OperationInfo(op).write);
+  engine_.SetChangedOnly(changedOnly_ && OperationInfo(op).write);
   engine_.Start(op, &work_.Image(), AccessLevel, link_.modemOnline && link_.modemOnline());
   ConfirmBtn->setText("Cancel");
   if (const QWidget *main = work_.MainWindow()) {

@@ -46,7 +46,8 @@ class TReadWriteForm : public QDialog, public TransferEffects, public LinkUser {
   // Writes of changed blocks only (Controller > "Write changed blocks
   // only"): the range is read first and only the blocks that differ are
   // written and verified.
-  bool ChangedOnly = false;
+  bool ChangedOnly() const { return changedOnly_; }
+  void SetChangedOnly(bool on) { changedOnly_ = on; }
   // The last completed read of the configuration range (ReadConfiguration),
   // for a comparison with the image; empty until one completes.
   const std::vector<std::uint8_t> &LastConfiguration() const { return lastConfiguration_; }
@@ -99,6 +100,7 @@ class TReadWriteForm : public QDialog, public TransferEffects, public LinkUser {
   void TransferCompleted(TransferOperation op);
 
  private:
+  bool changedOnly_ = false;
   std::vector<std::uint8_t> lastConfiguration_;
   Workspace &work_;
   SerialLink &link_;

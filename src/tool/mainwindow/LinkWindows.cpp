@@ -99,7 +99,7 @@ ToolLink *SetUpLink(TMainForm *main) {
   changed->setCheckable(true);
   changed->setStatusTip("Writes read the controller first and send only the blocks that differ");
   InsertAfter(menu.controller, changed, menu.writeMachineData);
-  QObject::connect(changed, &QAction::toggled, link, [link](bool on) { link->ReadWriteForm().ChangedOnly = on; });
+  QObject::connect(changed, &QAction::toggled, link, [link](bool on) { link->ReadWriteForm().SetChangedOnly(on); });
 
   // "Simulator" joins the COM items in the "Data connection" menu.
   auto *sim = new QAction("Simulator", main);
