@@ -45,7 +45,6 @@
 #include <fcntl.h>
 #include <map>
 #include <poll.h>
-#include <termios.h>
 #include <thread>
 #include <time.h>
 #include <unistd.h>
@@ -57,6 +56,7 @@
 #include "link/TracingDevice.h"
 #include "link/TransferSession.h"
 #include "port/QtSerialDevice.h"
+#include "support/RawPty.h"
 #include "sim/lib/MainUnit.h"
 #include "sim/lib/SimulatedLine.h"
 #include "tool/mainwindow/MainForm.h"
@@ -255,25 +255,13 @@ class MeterDevice : public SerialDevice {
 class PacedPty {
  public:
   PacedPty() {
-    master_ = posix_openpt(O_RDWR | O_NOCTTY);
-    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
-    path_ = QString::fromLocal8Bit(ptsname(master_));
-    slave_ = open(ptsname(master_), O_RDWR | O_NOCTTY);
-    termios t{};
-    if (slave_ >= 0 && tcgetattr(slave_, &t) == 0) {
-      cfmakeraw(&t);
-      tcsetattr(slave_, TCSANOW, &t);
-    }
-    fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
     thread_ = std::thread([this] { Loop(); });
   }
   ~PacedPty() {
     stop_ = true;
     if (thread_.joinable()) thread_.join();
-    if (slave_ >= 0) close(slave_);
-    if (master_ >= 0) close(master_);
   }
-  QString Path() const { return path_; }
+  QString Path() const { return pty_.path; }
   long long bytesToUnit = 0, bytesToTool = 0;
 
  private:
@@ -297,12 +285,12 @@ class PacedPty {
       if (unitDue >= 0) next = std::min(next, double(unitDue));
       const double waitMs = std::max(0.0, next - now);
       timespec timeout{time_t(waitMs / 1000), long(std::fmod(waitMs, 1000.0) * 1e6)};
-      pollfd pfd{master_, POLLIN, 0};
+      pollfd pfd{pty_.master, POLLIN, 0};
       const int r = ppoll(&pfd, 1, &timeout, nullptr);
       now = ms();
       if (r > 0 && (pfd.revents & POLLIN)) {
         std::uint8_t buf[512];
-        const ssize_t n = read(master_, buf, sizeof buf);
+        const ssize_t n = read(pty_.master, buf, sizeof buf);
         for (ssize_t i = 0; i < n; ++i) {
           lastIn = std::max(now, lastIn) + byteMs;
           in.push_back({lastIn, buf[i]});
@@ -329,13 +317,11 @@ class PacedPty {
         send[k++] = out.front().byte;
         out.pop_front();
       }
-      if (k > 0 && write(master_, send, size_t(k)) == k) bytesToTool += k;
+      if (k > 0 && write(pty_.master, send, size_t(k)) == k) bytesToTool += k;
     }
   }
 
-  int master_ = -1;
-  int slave_ = -1;
-  QString path_;
+  RawPty pty_{O_NONBLOCK};
   std::atomic<bool> stop_{false};
   std::thread thread_;
 };

@@ -3,44 +3,13 @@
 // transfer, which must stay inside its buffer whatever the frames say.
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 
+#include "FuzzDoubles.h"
 #include "link/BlockTransfer.h"
 #include "link/SerialDevice.h"
 #include "link/SerialLink.h"
 
 namespace {
-class LineDevice : public SerialDevice {
- public:
-  bool Open(QString *) override { return open_ = true; }
-  void Close() override { open_ = false; }
-  bool IsOpen() const override { return open_; }
-  QString DeviceName() const override { return "fuzz"; }
-  void SetDeviceName(const QString &) override {}
-  void SetOutputFlowControl(bool) override {}
-  void SetDtrMode(DtrMode) override {}
-  void SetRtsMode(RtsMode) override {}
-  void PurgeInput() override { input.clear(); }
-  void PurgeOutput() override {}
-  int InputCount() const override { return int(input.size()); }
-  std::uint8_t ReadByte() override {
-    if (input.empty()) return 0;
-    const std::uint8_t b = input.front();
-    input.pop_front();
-    return b;
-  }
-  void Write(const std::uint8_t *, int) override {}
-  ModemStatus GetModemStatus() const override { return {}; }
-  void Arrive(const std::uint8_t *data, std::size_t n) {
-    input.insert(input.end(), data, data + n);
-    CharsReceived();
-  }
-  std::deque<std::uint8_t> input;
-
- private:
-  bool open_ = false;
-};
-
 // Reads every byte it is given, so a frame that claims more than it holds
 // shows up under the address sanitizer.
 class TouchingUser : public LinkUser {
@@ -54,29 +23,6 @@ class TouchingUser : public LinkUser {
   void HandleModemByte(std::uint8_t b) override { sum += b; }
   void LogChar(std::uint8_t b) override { sum += b; }
   unsigned sum = 0;
-};
-
-class NoEffects : public TransferEffects {
- public:
-  void SendFrame(const std::uint8_t *, int n) override {
-    if (n < 1 || n > 4 + 128) __builtin_trap();
-  }
-  void PurgePort() override {}
-  void StartTimeout(int) override {}
-  void StopTimeout() override {}
-  void LogLine(const QString &) override {}
-  void SetCaption(const QString &) override {}
-  void SetProgress(int position, int maximum) override {
-    if (position < 0 || position > maximum) __builtin_trap();
-  }
-  void SetProgressLabel(const QString &) override {}
-  void SetRetransmitCount(int) override {}
-  void SetVerifyBox(bool, bool) override {}
-  void Finished() override {}
-  void Fail(const QString &) override {}
-  void ReadCompleted(TransferOperation, const std::vector<std::uint8_t> &buffer) override {
-    if (buffer.size() != std::size_t(Region::kImageSize)) __builtin_trap();
-  }
 };
 
 class EngineUser : public LinkUser {
@@ -103,10 +49,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   const std::uint8_t choice = data[0];
   ++data;
   --size;
-  LineDevice device;
+  MemoryLine device;
   SerialLink link(&device);
   TouchingUser user;
-  NoEffects effects;
+  CheckingEffects effects;
   BlockTransfer engine(effects);
   EngineUser engineUser(engine);
   ControllerImage image;

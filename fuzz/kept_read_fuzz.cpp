@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "FuzzDoubles.h"
 #include "image/ControllerImage.h"
 #include "link/BlockTransfer.h"
 #include "link/Commands.h"
@@ -12,30 +13,9 @@
 #include "link/KeptRead.h"
 
 namespace {
-// A controller whose memory is all 0xA5, answering each request at once.
-class Effects : public TransferEffects {
- public:
-  void SendFrame(const std::uint8_t *payload, int n) override { last.assign(payload, payload + n); }
-  void PurgePort() override {}
-  void StartTimeout(int) override {}
-  void StopTimeout() override {}
-  void LogLine(const QString &) override {}
-  void SetCaption(const QString &) override {}
-  void SetProgress(int position, int maximum) override {
-    if (position < 0 || position > maximum) __builtin_trap();
-  }
-  void SetProgressLabel(const QString &) override {}
-  void SetRetransmitCount(int) override {}
-  void SetVerifyBox(bool, bool) override {}
-  void Finished() override {}
-  void Fail(const QString &) override {}
-  void ReadCompleted(TransferOperation, const std::vector<std::uint8_t> &buffer) override { completed = buffer; }
-  std::vector<std::uint8_t> last;
-  std::vector<std::uint8_t> completed;
-};
-
 void Resume(const KeptRead &kept) {
-  Effects fx;
+  // A controller whose memory is all 0xA5, answering each request at once.
+  CheckingEffects fx;
   BlockTransfer engine(fx);
   engine.StartResumed(TransferOperation::ReadAllData, kept.buffer, kept.position, false);
   for (int i = 0; i < 400 && engine.Running(); ++i) {

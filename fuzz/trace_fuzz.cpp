@@ -6,39 +6,13 @@
 #include <algorithm>
 #include <deque>
 
+#include "FuzzDoubles.h"
 #include "link/Frame.h"
 #include "link/TracingDevice.h"
 
-namespace {
-class Loop : public SerialDevice {
- public:
-  bool Open(QString *) override { return open = true; }
-  void Close() override { open = false; }
-  bool IsOpen() const override { return open; }
-  QString DeviceName() const override { return "fuzz"; }
-  void SetDeviceName(const QString &) override {}
-  void SetOutputFlowControl(bool) override {}
-  void SetDtrMode(DtrMode) override {}
-  void SetRtsMode(RtsMode) override {}
-  void PurgeInput() override { input.clear(); }
-  void PurgeOutput() override {}
-  int InputCount() const override { return int(input.size()); }
-  std::uint8_t ReadByte() override {
-    const std::uint8_t b = input.front();
-    input.pop_front();
-    return b;
-  }
-  void Write(const std::uint8_t *data, int n) override { written.insert(written.end(), data, data + n); }
-  ModemStatus GetModemStatus() const override { return ModemStatus(); }
-  bool open = false;
-  std::deque<std::uint8_t> input;
-  std::deque<std::uint8_t> written;
-};
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
   if (size > 0) FrameSummary(data + 1, int(size - 1), (data[0] & 1) != 0);
-  Loop loop;
+  MemoryLine loop;
   TracingDevice trace(&loop);
   qint64 now = 0;
   trace.clockNs = [&now] { return now += 1000; };

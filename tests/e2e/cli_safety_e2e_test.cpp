@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "E2eProcesses.h"
+#include "support/RawPty.h"
 
 #include <QFile>
 #include <QProcess>
@@ -11,7 +12,6 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <random>
-#include <termios.h>
 #include <unistd.h>
 
 namespace {
@@ -20,35 +20,17 @@ using namespace e2e;
 // arrived so far.
 class Listener {
  public:
-  Listener() {
-    master_ = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
-    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
-    device_ = QString::fromLocal8Bit(ptsname(master_));
-    // Keep the far end open and raw, as a controller's line would be.
-    slave_ = open(ptsname(master_), O_RDWR | O_NOCTTY);
-    termios t{};
-    if (slave_ >= 0 && tcgetattr(slave_, &t) == 0) {
-      cfmakeraw(&t);
-      tcsetattr(slave_, TCSANOW, &t);
-    }
-  }
-  ~Listener() {
-    if (slave_ >= 0) close(slave_);
-    if (master_ >= 0) close(master_);
-  }
-  QString Device() const { return device_; }
+  QString Device() const { return pty_.path; }
   QByteArray Received() {
     QByteArray all;
     char buf[512];
     ssize_t n;
-    while ((n = read(master_, buf, sizeof buf)) > 0) all.append(buf, int(n));
+    while ((n = read(pty_.master, buf, sizeof buf)) > 0) all.append(buf, int(n));
     return all;
   }
 
  private:
-  int master_ = -1;
-  int slave_ = -1;
-  QString device_;
+  RawPty pty_{O_NONBLOCK};
 };
 
 QString RandomImage(const QTemporaryDir &dir) {

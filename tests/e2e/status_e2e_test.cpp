@@ -6,12 +6,11 @@
 #include <QTemporaryDir>
 #include <cerrno>
 #include <csignal>
-#include <fcntl.h>
 #include <poll.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include "check/ImageCheck.h"
+#include "support/RawPty.h"
 #include "image/ImageFile.h"
 #include "link/Frame.h"
 #include "system/SetupFields.h"
@@ -24,23 +23,7 @@ namespace {
 // the frames kt750 sends and writing what the test says.
 class ScriptedController {
  public:
-  ScriptedController() {
-    master_ = posix_openpt(O_RDWR | O_NOCTTY);
-    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
-    path_ = QString::fromLocal8Bit(ptsname(master_));
-    // Held open and raw, so that nothing is echoed before kt750 opens it.
-    slave_ = open(ptsname(master_), O_RDWR | O_NOCTTY);
-    termios t{};
-    if (slave_ >= 0 && tcgetattr(slave_, &t) == 0) {
-      cfmakeraw(&t);
-      tcsetattr(slave_, TCSANOW, &t);
-    }
-  }
-  ~ScriptedController() {
-    if (slave_ >= 0) close(slave_);
-    if (master_ >= 0) close(master_);
-  }
-  QString Path() const { return path_; }
+  QString Path() const { return pty_.path; }
 
   // The payload of the next frame kt750 sends (empty when none comes).
   QByteArray NextRequest(int timeoutMs = 10000) {
@@ -48,8 +31,8 @@ class ScriptedController {
     bool inFrame = false, escaped = false;
     for (;;) {
       std::uint8_t b;
-      pollfd p{master_, POLLIN, 0};
-      if (poll(&p, 1, timeoutMs) <= 0 || read(master_, &b, 1) != 1) return {};
+      pollfd p{pty_.master, POLLIN, 0};
+      if (poll(&p, 1, timeoutMs) <= 0 || read(pty_.master, &b, 1) != 1) return {};
       if (!inFrame) {
         inFrame = b == LinkByte::STX;
       } else if (escaped) {
@@ -67,12 +50,11 @@ class ScriptedController {
   void Answer(const QByteArray &payload) { Send(EncodeFrame(payload)); }
   // Raw bytes, such as debug text.
   void Send(const QByteArray &bytes) {
-    ASSERT_EQ(write(master_, bytes.constData(), size_t(bytes.size())), bytes.size());
+    ASSERT_EQ(write(pty_.master, bytes.constData(), size_t(bytes.size())), bytes.size());
   }
 
  private:
-  int master_ = -1, slave_ = -1;
-  QString path_;
+  RawPty pty_;
 };
 
 QByteArray Payload(std::initializer_list<int> bytes) {
