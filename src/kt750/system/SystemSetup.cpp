@@ -157,6 +157,19 @@ SystemSetupView ShowSystemSetup(const ControllerImage &image, QChar sep) {
   return v;
 }
 
+bool operator==(const SystemSetupView &a, const SystemSetupView &b) {
+  return a.pumpName == b.pumpName && a.pumpMaxTime == b.pumpMaxTime && a.volumeReduction == b.volumeReduction &&
+         a.startDelayTime == b.startDelayTime && a.timeBasedDispenser == b.timeBasedDispenser &&
+         a.skyllePump == b.skyllePump && a.machineActive == b.machineActive &&
+         a.flowControlTimeLimit == b.flowControlTimeLimit && a.flowMeterCount == b.flowMeterCount &&
+         a.intermediateFlushTime == b.intermediateFlushTime && a.drainFlushTime == b.drainFlushTime &&
+         a.triggerWatchDog == b.triggerWatchDog && a.alarm == b.alarm && a.alarmDelay == b.alarmDelay &&
+         a.pressureSensorDelay == b.pressureSensorDelay && a.analogPressureLevel == b.analogPressureLevel &&
+         a.stopPumpOnPressure == b.stopPumpOnPressure && a.flushOnPressure == b.flushOnPressure &&
+         a.gsmPinCode == b.gsmPinCode && a.smsServiceCenter == b.smsServiceCenter && a.smsNumber == b.smsNumber &&
+         a.smsText == b.smsText && a.mieleHeader == b.mieleHeader && a.mieleLed == b.mieleLed;
+}
+
 bool MieleTextValid(const ControllerImage &image) {
   return image.BlockValid(Region::kMieleTextBlock, Region::kMieleTextBlockSize);
 }

@@ -125,6 +125,9 @@ struct SystemSetupView {
   std::array<QString, SystemSetup::kMieleKeyCount> mieleHeader;
   std::array<std::array<QString, SystemSetup::kMieleLedCount>, SystemSetup::kMieleKeyCount> mieleLed;
 };
+// Every field alike (a field added above belongs in the comparison too).
+bool operator==(const SystemSetupView &a, const SystemSetupView &b);
+inline bool operator!=(const SystemSetupView &a, const SystemSetupView &b) { return !(a == b); }
 
 // The defaults of a new image; clears the five spans first.
 void ResetSystemSetup(ControllerImage &image);

@@ -76,7 +76,7 @@ class SystemSetupKeeper : public QObject, public WorkspaceEditor {
     SystemSetupView before = shown_;
     before.mieleHeader = v.mieleHeader;
     before.mieleLed = v.mieleLed;
-    const bool changed = !SameView(before, v);
+    const bool changed = before != v;
     const auto keptMiele = miele(shown_);
     shown_ = v;
     work_.SetPumpNames(QStringList(v.pumpName.begin(), v.pumpName.end()));
@@ -87,18 +87,6 @@ class SystemSetupKeeper : public QObject, public WorkspaceEditor {
       return;
     }
     if (reports && keptMiele != miele(v)) work_.ReportDataChange();
-  }
-  static bool SameView(const SystemSetupView &a, const SystemSetupView &b) {
-    return a.pumpName == b.pumpName && a.pumpMaxTime == b.pumpMaxTime && a.volumeReduction == b.volumeReduction &&
-           a.startDelayTime == b.startDelayTime && a.timeBasedDispenser == b.timeBasedDispenser &&
-           a.skyllePump == b.skyllePump && a.machineActive == b.machineActive &&
-           a.flowControlTimeLimit == b.flowControlTimeLimit && a.flowMeterCount == b.flowMeterCount &&
-           a.intermediateFlushTime == b.intermediateFlushTime && a.drainFlushTime == b.drainFlushTime &&
-           a.triggerWatchDog == b.triggerWatchDog && a.alarm == b.alarm && a.alarmDelay == b.alarmDelay &&
-           a.pressureSensorDelay == b.pressureSensorDelay && a.analogPressureLevel == b.analogPressureLevel &&
-           a.stopPumpOnPressure == b.stopPumpOnPressure && a.flushOnPressure == b.flushOnPressure &&
-           a.gsmPinCode == b.gsmPinCode && a.smsServiceCenter == b.smsServiceCenter && a.smsNumber == b.smsNumber &&
-           a.smsText == b.smsText && a.mieleHeader == b.mieleHeader && a.mieleLed == b.mieleLed;
   }
 
   TMainForm *main_;
