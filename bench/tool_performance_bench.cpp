@@ -23,7 +23,7 @@
 // Prints figures and ratios; never fails on time. Options: --short reads the
 // configuration range only (37 blocks instead of 288), --no-simulated-line,
 // --no-pty, --no-startup, --startup-only, --command-line-only (no tool
-// runs), --rounds N (start-up runs of each program, default 7), --platform
+// runs), --rounds N (start-up runs of each program, default 7), --probe-platforms
 // LIST (the platforms of the start-up probes, comma-separated; default
 // offscreen, and xcb too when DISPLAY is set). Under callgrind
 // (valgrind --tool=callgrind --separate-threads=yes) the instruction counts
@@ -626,7 +626,8 @@ int main(int argc, char **argv) {
   if (!args.contains("--no-startup")) {
     QStringList platforms{"offscreen"};
     if (!qEnvironmentVariableIsEmpty("DISPLAY")) platforms << "xcb";
-    if (const int i = int(args.indexOf("--platform")); i >= 0 && i + 1 < args.size())
+    // Not "--platform": QApplication takes that as its own platform plugin.
+    if (const int i = int(args.indexOf("--probe-platforms")); i >= 0 && i + 1 < args.size())
       platforms = args[i + 1].split(',', Qt::SkipEmptyParts);
     for (const QString &platform : platforms) StartupRuns(rounds, platform);
   }

@@ -6,6 +6,8 @@
 #include "tool/mainwindow/MainForm.h"
 #include "tool/link/ToolLink.h"
 #include "tool/mainwindow/SystemWindows.h"
+#include "tool/widgets/StartUpFonts.h"
+#include "tool/widgets/VerticalTextImage.h"
 
 namespace {
 constexpr const char *kExitCodes =
@@ -44,7 +46,12 @@ int main(int argc, char **argv) {
     }
   }
 
+  // Font work that needs no window runs on a second thread meanwhile: the
+  // font configuration while the window system connects, the trigger lock
+  // page's measures while the main window is built.
+  FontConfigurationLoad fontConfiguration;
   QApplication app(argc, argv);
+  const LongestNameMeasure longestNames({QApplication::font(), TVerticalTextImage::VerticalFont()});
   QApplication::setApplicationName("kt750-tool");
   QCommandLineParser parser;
   DescribeOptions(parser);

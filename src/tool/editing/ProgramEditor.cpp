@@ -29,6 +29,7 @@
 #include "tool/app/Workspace.h"
 #include "tool/editing/CopyForm.h"
 #include "tool/widgets/FocusColour.h"
+#include "tool/widgets/StartUpFonts.h"
 #include "tool/widgets/TypingFilter.h"
 #include "tool/widgets/VerticalTextImage.h"
 
@@ -416,28 +417,14 @@ QWidget *TProgramEditor::BuildTriggerOptionsPage() {
   return page;
 }
 
-namespace {
-// The width of the longest trigger name a font can draw: 16 characters of
-// the widest letter of the controller's character set ("WWWWWWWWWWWWWWWW"
-// or wider), so that no name is ever cut.
-int LongestNameWidth(const QFontMetrics &fm) {
-  QByteArray all;
-  for (int b = 0x20; b <= 0xFF; ++b)
-    if (b != 0x7F) all.append(char(b));
-  int widest = 0;
-  for (const QChar c : FromCp1252(all)) widest = std::max(widest, fm.horizontalAdvance(c));
-  return std::max(widest * kInputNameMaxChars, fm.horizontalAdvance(QString(kInputNameMaxChars, 'W')));
-}
-}  // namespace
-
 QWidget *TProgramEditor::BuildTriggerLockPage() {
   // Fixed geometry: the grid's columns sit under the vertical headings.
   auto *page = new QWidget;
   page->setObjectName("PageTriggerLock");
   const QFontMetrics vm(TVerticalTextImage::VerticalFont());
-  const int rowLabelWidth = LongestNameWidth(fontMetrics()) + 16;
+  const int rowLabelWidth = LongestNameWidth(font()) + 16;
   // Room for names of the full 16 characters of the widest letter.
-  const int headingLength = LongestNameWidth(vm) + 6;
+  const int headingLength = LongestNameWidth(TVerticalTextImage::VerticalFont()) + 6;
   const int imageWidth = TVerticalTextImage::ColumnX(kTriggerCount) + vm.height() + 8;
   const int top = fontMetrics().height() + 6;
 

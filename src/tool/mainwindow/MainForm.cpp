@@ -88,7 +88,8 @@ TMainForm::TMainForm(Prompter *prompter, QWidget *parent) : QMainWindow(parent) 
   setCentralWidget(central);
   SetUpLinkWindows(this);
   SetUpMakerWindows(this);
-  resize(sizeHint());
+  // Sized at the first activation, once the new image has filled the
+  // controls: a layout pass here would be thrown away there.
   // Connected after every window: the windows refill first, then the
   // program editor shows machine 1 and program 1 and the title follows.
   connect(work_.get(), &Workspace::ImageReplaced, this, [this](const QString &fileName) {
@@ -280,6 +281,7 @@ QSize TMainForm::LaidOutSize() {
   for (QLayout *l : findChildren<QLayout *>()) l->invalidate();  // nested layouts' caches
   for (QWidget *w : findChildren<QWidget *>()) w->updateGeometry();  // the size hints layouts keep per widget
   if (QLayout *l = layout()) l->activate();
+  if (!testAttribute(Qt::WA_Resized)) resize(sizeHint());
   const QSize size = this->size().expandedTo(minimumSizeHint());
   return frameGeometry().size().expandedTo(size);
 }
