@@ -4,6 +4,7 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 PACKAGES=(cmake ninja-build g++ ccache pkg-config
   qt6-base-dev qt6-serialport-dev qt6-charts-dev libgl-dev
+  libfontconfig-dev  # the font configuration, loaded on a thread at the tool's start
   libqt6sql6-sqlite  # the plant archive's database driver (Qt SQL itself is in qt6-base-dev)
   libgtest-dev libgmock-dev xvfb xauth
   fonts-liberation  # metric-compatible Arial for the trigger lock headings

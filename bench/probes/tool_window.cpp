@@ -10,14 +10,14 @@
 #include "Probe.h"
 #include "tool/mainwindow/MainForm.h"
 #include "tool/link/ToolLink.h"
-#include "tool/widgets/StartUpFonts.h"
+#include "tool/app/StartUp.h"
 #include "tool/widgets/VerticalTextImage.h"
 
 int main(int argc, char **argv) {
   // As the program starts.
-  FontConfigurationLoad fontConfiguration;
+  const StartUpBeforeApplication startUp;
   QApplication app(argc, argv);
-  const LongestNameMeasure longestNames({QApplication::font(), TVerticalTextImage::VerticalFont()});
+  const StartUpAfterApplication startedUp({QApplication::font(), TVerticalTextImage::VerticalFont()});
   QApplication::setApplicationName("kt750-tool");
   const bool shownOnly = app.arguments().contains("--shown-only");
   TMainForm form;

@@ -6,7 +6,7 @@
 #include "tool/mainwindow/MainForm.h"
 #include "tool/link/ToolLink.h"
 #include "tool/mainwindow/SystemWindows.h"
-#include "tool/widgets/StartUpFonts.h"
+#include "tool/app/StartUp.h"
 #include "tool/widgets/VerticalTextImage.h"
 
 namespace {
@@ -46,12 +46,12 @@ int main(int argc, char **argv) {
     }
   }
 
-  // Font work that needs no window runs on a second thread meanwhile: the
+  // Work that needs no window runs on threads of its own meanwhile: the
   // font configuration while the window system connects, the trigger lock
   // page's measures while the main window is built.
-  FontConfigurationLoad fontConfiguration;
+  const StartUpBeforeApplication startUp;
   QApplication app(argc, argv);
-  const LongestNameMeasure longestNames({QApplication::font(), TVerticalTextImage::VerticalFont()});
+  const StartUpAfterApplication startedUp({QApplication::font(), TVerticalTextImage::VerticalFont()});
   QApplication::setApplicationName("kt750-tool");
   QCommandLineParser parser;
   DescribeOptions(parser);

@@ -463,7 +463,12 @@ QLineEdit *TProgramEditor::NumericEdit(const QString &name, QWidget *parent, int
   e->setObjectName(name);
   e->setMaxLength(maxLength);
   e->setAlignment(Qt::AlignRight);
-  e->setFixedWidth(e->fontMetrics().horizontalAdvance("0000") + 12);
+  // Measured once per font: laying the text out costs more than the edit.
+  if (!(e->font() == numericEditFont_) || numericEditWidth_ < 0) {
+    numericEditFont_ = e->font();
+    numericEditWidth_ = e->fontMetrics().horizontalAdvance("0000") + 12;
+  }
+  e->setFixedWidth(numericEditWidth_);
   e->installEventFilter(this);
   FilterTyping(e, [this](QChar c) { return NumericKeyPress(c); }, Bell);
   connect(e, &QLineEdit::textEdited, this, [this] { OnDataChange(); });

@@ -4,6 +4,7 @@
 // controls are the working copy of one machine and one of its programs; the
 // image is the only store. Every control carries its established objectName
 // and lives on the main window, so TMainForm::findChild finds it by name.
+#include <QFont>
 #include <QHash>
 #include <QPointer>
 #include <QWidget>
@@ -169,5 +170,7 @@ class TProgramEditor : public QWidget, public WorkspaceEditor {
   // Groups whose entry moves the focus to their first control.
   QHash<QWidget *, QWidget *> groupFirst_;
   TCopyForm *copyForm_ = nullptr;
+  QFont numericEditFont_;  // the numeric edits' width, measured in this font
+  int numericEditWidth_ = -1;
   int copyFormProgram_ = 0;  // the program selected when the editor was built
 };

@@ -265,12 +265,17 @@ QAction *TMainForm::Action(const QString &name) const {
 }
 
 bool TMainForm::event(QEvent *e) {
-  // The first show or the first activation, whichever comes first: a window
-  // manager that never activates the window (or none, under xvfb-run) must
-  // not leave it empty. The show event comes before the window is mapped, so
-  // the position is set before it appears.
+  // The first show (see setVisible) or the first activation, whichever comes
+  // first: a window manager that never activates the window (or none, under
+  // xvfb-run) must not leave it empty. The position is set before the window
+  // is mapped.
   if ((e->type() == QEvent::Show || e->type() == QEvent::WindowActivate) && !activated_) FirstActivation();
   return QMainWindow::event(e);
+}
+
+void TMainForm::setVisible(bool visible) {
+  if (visible && !activated_) FirstActivation();
+  QMainWindow::setVisible(visible);
 }
 
 QSize TMainForm::LaidOutSize() {

@@ -132,6 +132,9 @@ class TMainForm : public QMainWindow {
 
  protected:
   bool event(QEvent *e) override;
+  // The first show runs FirstActivation before the window is laid out, so
+  // that it is laid out once, with the new image in its controls.
+  void setVisible(bool visible) override;
   void closeEvent(QCloseEvent *e) override;
   bool eventFilter(QObject *watched, QEvent *e) override;
 

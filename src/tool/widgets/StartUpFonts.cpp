@@ -11,10 +11,6 @@
 #include <utility>
 #include <vector>
 
-#ifdef KT750_HAVE_FONTCONFIG
-#include <fontconfig/fontconfig.h>
-#endif
-
 #include "editing/MachineRecord.h"
 #include "image/Cp1252.h"
 
@@ -56,23 +52,6 @@ std::optional<std::shared_future<int>> Find(const QFont &font) {
   return std::nullopt;
 }
 }  // namespace
-
-FontConfigurationLoad::FontConfigurationLoad() {
-#ifdef KT750_HAVE_FONTCONFIG
-  // The font library keeps the first configuration loaded; a second load
-  // racing with this one is dropped by the library, so the order does not
-  // matter.
-  try {
-    thread_ = std::thread([] { FcInit(); });
-  } catch (const std::system_error &) {
-    // No thread to spare: the first text measured loads it.
-  }
-#endif
-}
-
-FontConfigurationLoad::~FontConfigurationLoad() {
-  if (thread_.joinable()) thread_.join();
-}
 
 LongestNameMeasure::LongestNameMeasure(const QList<QFont> &fonts) {
   using Work = std::vector<std::pair<QFont, std::promise<int>>>;

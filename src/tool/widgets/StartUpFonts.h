@@ -1,31 +1,13 @@
 #pragma once
-// Font work of the start-up that needs no window, done on a second thread
-// while the main thread connects to the window system and builds the main
-// window, so that its first paint does not wait for it:
-//  - FontConfigurationLoad: the system's font configuration (the font
-//    library reads and parses its configuration files and font caches),
-//    which the first text measured would otherwise wait for;
-//  - LongestNameMeasure: the width of the longest trigger name in the fonts
-//    the program editor lays its trigger lock page out with (every glyph of
-//    the controller's character set loaded and hinted, in each font).
-// Both only save time: every result is the one the main thread would have
-// computed itself, and without them (the form tests) it does.
+// The width of the longest trigger name in the fonts the program editor lays
+// its trigger lock page out with: every glyph of the controller's character
+// set loaded and hinted, in each font. At start-up it is measured on a
+// second thread while the main thread builds the main window
+// (LongestNameMeasure); that only saves time: the result is the one the main
+// thread would have measured itself, and without it (the form tests) does.
 #include <QFont>
 #include <QList>
 #include <thread>
-
-// Before the QApplication: starts loading the font configuration; the
-// destructor waits for it.
-class FontConfigurationLoad {
- public:
-  FontConfigurationLoad();
-  ~FontConfigurationLoad();
-  FontConfigurationLoad(const FontConfigurationLoad &) = delete;
-  FontConfigurationLoad &operator=(const FontConfigurationLoad &) = delete;
-
- private:
-  std::thread thread_;
-};
 
 // After the QApplication: starts measuring LongestNameWidth of each font of
 // `fonts` on a thread; the destructor waits for it (it must end before the

@@ -1,0 +1,45 @@
+#include "tool/app/StartUp.h"
+
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <system_error>
+
+#ifdef KT750_HAVE_FONTCONFIG
+#include <fontconfig/fontconfig.h>
+#endif
+
+#include "tool/widgets/StartUpFonts.h"
+
+bool SessionBusFindable() {
+  if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) return true;
+  const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+  if (!runtime.isEmpty() && QFileInfo::exists(runtime + "/bus")) return true;
+  return QFileInfo::exists("/usr/bin/dbus-launch") || !QStandardPaths::findExecutable("dbus-launch").isEmpty();
+}
+
+StartUpBeforeApplication::StartUpBeforeApplication() {
+  // No bus to find: the bus library would fork this process to run a
+  // dbus-launch that is not there (some milliseconds of the start on a
+  // machine without a desktop session, such as a build server). An address
+  // that cannot connect gives the same answer at once. Set while this
+  // program has no other thread that could read the environment.
+  if (!SessionBusFindable()) qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/no-session-bus");
+#ifdef KT750_HAVE_FONTCONFIG
+  // The font library keeps the first configuration loaded; one loaded by the
+  // main thread meanwhile is dropped by the library, so the order does not
+  // matter. No thread to spare: the main thread loads it when it needs it.
+  try {
+    fonts_ = std::thread([] { FcInit(); });
+  } catch (const std::system_error &) {
+  }
+#endif
+}
+
+StartUpBeforeApplication::~StartUpBeforeApplication() {
+  if (fonts_.joinable()) fonts_.join();
+}
+
+StartUpAfterApplication::StartUpAfterApplication(const QList<QFont> &fonts)
+    : names_(std::make_unique<LongestNameMeasure>(fonts)) {}
+
+StartUpAfterApplication::~StartUpAfterApplication() = default;
