@@ -529,7 +529,8 @@ void PtyRuns() {
 
 // ---------------------------------------------------------------------------
 struct Startup {
-  std::vector<double> ms;
+  std::vector<double> ms;        // exec -> first window shown (painted)
+  std::vector<double> mappedMs;  // exec -> first window mapped
   std::vector<double> cpuMs;
   std::vector<double> rssMb;
   std::vector<double> rssAfterReadMb;
@@ -548,13 +549,15 @@ bool RunProbe(const QString &program, const QString &dir, const QString &platfor
     std::printf("  %s did not run: %s\n", qPrintable(program), qPrintable(p.errorString()));
     return false;
   }
-  // "shown NS" and then names with their values: "rss KB cpu US [after-read KB]"
+  // "shown NS" and then names with their values: "mapped NS rss KB cpu US
+  // [after-read KB]"
   const QList<QByteArray> words = p.readAllStandardOutput().simplified().split(' ');
   if (words.size() < 2 || words[0] != "shown") return false;
   s.ms.push_back(double(words[1].toLongLong() - t0) / 1e6);
   for (int i = 2; i + 1 < words.size(); i += 2) {
     const double value = words[i + 1].toDouble();
-    if (words[i] == "rss") s.rssMb.push_back(value / 1024);
+    if (words[i] == "mapped") s.mappedMs.push_back((words[i + 1].toLongLong() - t0) / 1e6);
+    else if (words[i] == "rss") s.rssMb.push_back(value / 1024);
     else if (words[i] == "cpu") s.cpuMs.push_back(value / 1000);
     else if (words[i] == "after-read") s.rssAfterReadMb.push_back(value / 1024);
   }
@@ -576,15 +579,18 @@ void StartupRuns(int rounds, const QString &platform) {
   // Alternating, so that a change of the machine's load hits both alike.
   for (int i = 0; i < rounds; ++i)
     if (!RunProbe(empty, work.path(), platform, e) || !RunProbe(tool, work.path(), platform, t)) return;
-  std::printf("\nStart-up on %s, exec -> first window shown and painted, %d runs each (min / median / max):\n",
+  std::printf("\nStart-up on %s, %d runs each (min / median / max): exec -> first window mapped (reported\n"
+              "exposed by the window system), and -> shown (its first paint done):\n",
               qPrintable(platform), rounds);
-  std::printf("  empty QWidget     %s ms (CPU %s ms), RSS %s MB\n", qPrintable(Spread(e.ms, "%.0f")),
+  std::printf("  empty QWidget     mapped %s ms, shown %s ms (CPU %s ms), RSS %s MB\n",
+              qPrintable(Spread(e.mappedMs, "%.0f")), qPrintable(Spread(e.ms, "%.0f")),
               qPrintable(Spread(e.cpuMs, "%.0f")), qPrintable(Spread(e.rssMb, "%.1f")));
-  std::printf("  tool main window  %s ms (CPU %s ms), RSS %s MB, after a read %s MB\n",
-              qPrintable(Spread(t.ms, "%.0f")), qPrintable(Spread(t.cpuMs, "%.0f")), qPrintable(Spread(t.rssMb, "%.1f")),
+  std::printf("  tool main window  mapped %s ms, shown %s ms (CPU %s ms), RSS %s MB, after a read %s MB\n",
+              qPrintable(Spread(t.mappedMs, "%.0f")), qPrintable(Spread(t.ms, "%.0f")),
+              qPrintable(Spread(t.cpuMs, "%.0f")), qPrintable(Spread(t.rssMb, "%.1f")),
               qPrintable(Spread(t.rssAfterReadMb, "%.1f")));
-  std::printf("  tool / empty window (medians): start-up %.2f, CPU until shown %.2f, RSS at start %.2f\n",
-              Percentile(t.ms, 0.5) / Percentile(e.ms, 0.5),
+  std::printf("  tool / empty window (medians): mapped %.2f, shown %.2f, CPU until shown %.2f, RSS at start %.2f\n",
+              Percentile(t.mappedMs, 0.5) / Percentile(e.mappedMs, 0.5), Percentile(t.ms, 0.5) / Percentile(e.ms, 0.5),
               Percentile(t.cpuMs, 0.5) / std::max(1e-9, Percentile(e.cpuMs, 0.5)),
               Percentile(t.rssMb, 0.5) / Percentile(e.rssMb, 0.5));
 }

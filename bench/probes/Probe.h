@@ -36,11 +36,13 @@ inline long long RssKb() {
   return -1;
 }
 
-// Calls `shown(ns)` once, on the turn of the event loop after the first
-// window was exposed (its first paint is done by then).
+// Calls `shown(mappedNs, shownNs)` once, on the turn of the event loop after
+// the first window was exposed: mappedNs is when the window system reported
+// the window mapped (exposed, before its first paint), shownNs that turn
+// (its first paint is done by then).
 class FirstExpose : public QObject {
  public:
-  explicit FirstExpose(std::function<void(long long)> shown) : shown_(std::move(shown)) {
+  explicit FirstExpose(std::function<void(long long, long long)> shown) : shown_(std::move(shown)) {
     QCoreApplication::instance()->installEventFilter(this);
   }
   bool eventFilter(QObject *watched, QEvent *e) override {
@@ -48,14 +50,15 @@ class FirstExpose : public QObject {
       auto *w = qobject_cast<QWindow *>(watched);
       if (w && w->isExposed()) {
         done_ = true;
-        QTimer::singleShot(0, this, [this] { shown_(NowNs()); });
+        const long long mapped = NowNs();
+        QTimer::singleShot(0, this, [this, mapped] { shown_(mapped, NowNs()); });
       }
     }
     return QObject::eventFilter(watched, e);
   }
 
  private:
-  std::function<void(long long)> shown_;
+  std::function<void(long long, long long)> shown_;
   bool done_ = false;
 };
 }  // namespace probe

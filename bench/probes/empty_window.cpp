@@ -1,5 +1,5 @@
 // Start-up probe: an empty QWidget, the floor of any Qt Widgets program.
-// Prints "shown NS rss KB cpu US" and exits.
+// Prints "shown NS mapped NS rss KB cpu US" and exits.
 #include <QApplication>
 #include <QWidget>
 
@@ -8,9 +8,9 @@
 int main(int argc, char **argv) {
   QApplication app(argc, argv);
   QWidget w;
-  probe::FirstExpose first([](long long ns) {
+  probe::FirstExpose first([](long long mapped, long long ns) {
     const long long cpu = probe::CpuUs();
-    std::printf("shown %lld rss %lld cpu %lld\n", ns, probe::RssKb(), cpu);
+    std::printf("shown %lld mapped %lld rss %lld cpu %lld\n", ns, mapped, probe::RssKb(), cpu);
     QCoreApplication::quit();
   });
   w.show();

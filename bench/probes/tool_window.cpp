@@ -1,8 +1,9 @@
 // Start-up probe: the tool's main window as the program starts it. Prints
-// "shown NS rss KB cpu US after-read KB": the resident set and the CPU time
-// when the window is shown, and the resident set after a read of all data
-// from the built-in controller. With --shown-only it quits once the window is
-// shown (no read: for profiling the start-up alone).
+// "shown NS mapped NS rss KB cpu US after-read KB": when the window was shown
+// (its first paint done) and mapped, the resident set and the CPU time when
+// it is shown, and the resident set after a read of all data from the
+// built-in controller. With --shown-only it quits once the window is shown
+// (no read: for profiling the start-up alone).
 #include <QApplication>
 #include <QDialog>
 #include <QTimer>
@@ -21,11 +22,11 @@ int main(int argc, char **argv) {
   QApplication::setApplicationName("kt750-tool");
   const bool shownOnly = app.arguments().contains("--shown-only");
   TMainForm form;
-  probe::FirstExpose first([&form, shownOnly](long long ns) {
+  probe::FirstExpose first([&form, shownOnly](long long mapped, long long ns) {
     const long long cpu = probe::CpuUs();
     const long long rss = probe::RssKb();
     if (shownOnly) {
-      std::printf("shown %lld rss %lld cpu %lld\n", ns, rss, cpu);
+      std::printf("shown %lld mapped %lld rss %lld cpu %lld\n", ns, mapped, rss, cpu);
       QCoreApplication::quit();
       return;
     }
@@ -37,7 +38,7 @@ int main(int argc, char **argv) {
     });
     form.Link()->UseSimulator(true);
     form.Link()->ReadAllDataBtnClick();
-    std::printf("shown %lld rss %lld cpu %lld after-read %lld\n", ns, rss, cpu, probe::RssKb());
+    std::printf("shown %lld mapped %lld rss %lld cpu %lld after-read %lld\n", ns, mapped, rss, cpu, probe::RssKb());
     QCoreApplication::quit();
   });
   form.show();
