@@ -16,9 +16,9 @@
 
 int main(int argc, char **argv) {
   // As the program starts.
-  const StartUpBeforeApplication startUp;
+  StartUpBeforeApplication startUp;
   QApplication app(argc, argv);
-  const StartUpAfterApplication startedUp({QApplication::font(), TVerticalTextImage::VerticalFont()});
+  const StartUpAfterApplication startedUp(startUp, {QApplication::font(), TVerticalTextImage::VerticalFont()});
   QApplication::setApplicationName("kt750-tool");
   const bool shownOnly = app.arguments().contains("--shown-only");
   TMainForm form;

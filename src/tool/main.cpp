@@ -49,9 +49,9 @@ int main(int argc, char **argv) {
   // Work that needs no window runs on threads of its own meanwhile: the
   // font configuration while the window system connects, the trigger lock
   // page's measures while the main window is built.
-  const StartUpBeforeApplication startUp;
+  StartUpBeforeApplication startUp;
   QApplication app(argc, argv);
-  const StartUpAfterApplication startedUp({QApplication::font(), TVerticalTextImage::VerticalFont()});
+  const StartUpAfterApplication startedUp(startUp, {QApplication::font(), TVerticalTextImage::VerticalFont()});
   QApplication::setApplicationName("kt750-tool");
   QCommandLineParser parser;
   DescribeOptions(parser);

@@ -35,11 +35,16 @@ StartUpBeforeApplication::StartUpBeforeApplication() {
 #endif
 }
 
-StartUpBeforeApplication::~StartUpBeforeApplication() {
+StartUpBeforeApplication::~StartUpBeforeApplication() { Wait(); }
+
+void StartUpBeforeApplication::Wait() {
   if (fonts_.joinable()) fonts_.join();
 }
 
-StartUpAfterApplication::StartUpAfterApplication(const QList<QFont> &fonts)
-    : names_(std::make_unique<LongestNameMeasure>(fonts)) {}
+StartUpAfterApplication::StartUpAfterApplication(StartUpBeforeApplication &before, const QList<QFont> &fonts)
+    : before_(before), names_(std::make_unique<LongestNameMeasure>(fonts)) {}
 
-StartUpAfterApplication::~StartUpAfterApplication() = default;
+StartUpAfterApplication::~StartUpAfterApplication() {
+  names_.reset();
+  before_.Wait();
+}

@@ -24,6 +24,9 @@ class StartUpBeforeApplication {
  public:
   StartUpBeforeApplication();
   ~StartUpBeforeApplication();  // waits for its thread
+  // Waits for its thread: the application's font database unloads the font
+  // configuration when the application ends, so it must be loaded by then.
+  void Wait();
   StartUpBeforeApplication(const StartUpBeforeApplication &) = delete;
   StartUpBeforeApplication &operator=(const StartUpBeforeApplication &) = delete;
 
@@ -32,16 +35,17 @@ class StartUpBeforeApplication {
 };
 
 // Once the QApplication exists; must end before it does (declare it after
-// the application).
+// the application). Its end waits for its own thread and for `before`'s.
 class StartUpAfterApplication {
  public:
   // fonts: those the trigger lock page measures its names in.
-  explicit StartUpAfterApplication(const QList<QFont> &fonts);
+  StartUpAfterApplication(StartUpBeforeApplication &before, const QList<QFont> &fonts);
   ~StartUpAfterApplication();
   StartUpAfterApplication(const StartUpAfterApplication &) = delete;
   StartUpAfterApplication &operator=(const StartUpAfterApplication &) = delete;
 
  private:
+  StartUpBeforeApplication &before_;
   std::unique_ptr<LongestNameMeasure> names_;
 };
 
