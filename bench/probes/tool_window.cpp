@@ -11,7 +11,7 @@
 #include "Probe.h"
 #include "tool/mainwindow/MainForm.h"
 #include "tool/link/ToolLink.h"
-#include "tool/app/StartUp.h"
+#include "tool/mainwindow/StartUp.h"
 #include "tool/widgets/VerticalTextImage.h"
 
 int main(int argc, char **argv) {

@@ -6,7 +6,7 @@
 #include "tool/mainwindow/MainForm.h"
 #include "tool/link/ToolLink.h"
 #include "tool/mainwindow/SystemWindows.h"
-#include "tool/app/StartUp.h"
+#include "tool/mainwindow/StartUp.h"
 #include "tool/widgets/VerticalTextImage.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <QFont>
 #include <QTemporaryDir>
 
-#include "tool/app/StartUp.h"
+#include "tool/mainwindow/StartUp.h"
 #include "tool/widgets/StartUpFonts.h"
 
 namespace {

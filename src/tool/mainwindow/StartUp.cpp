@@ -1,4 +1,4 @@
-#include "tool/app/StartUp.h"
+#include "tool/mainwindow/StartUp.h"
 
 #include <QFileInfo>
 #include <QStandardPaths>
