@@ -27,10 +27,11 @@ StartUpBeforeApplication::StartUpBeforeApplication() {
 #ifdef KT750_HAVE_FONTCONFIG
   // The font library keeps the first configuration loaded; one loaded by the
   // main thread meanwhile is dropped by the library, so the order does not
-  // matter. No thread to spare: the main thread loads it when it needs it.
+  // matter.
   try {
     fonts_ = std::thread([] { FcInit(); });
   } catch (const std::system_error &) {
+    // No thread to spare: the main thread loads it when it first needs it.
   }
 #endif
 }
