@@ -575,10 +575,24 @@ void StartupRuns(int rounds, const QString &platform) {
   const QString empty = dir + "/bench_probe_empty_window";
   const QString tool = dir + "/bench_probe_tool_window";
   QTemporaryDir work;  // no KT750.ini: the tool starts with its defaults
+  // A display server resets when its last client leaves (as Xvfb does), and
+  // the next program to connect then waits for it: a desktop never does. A
+  // client of the bench's own holds the display for the runs.
+  QProcess holder;
+  if (platform != "offscreen") {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", platform);
+    holder.setProcessEnvironment(env);
+    holder.setStandardErrorFile(QProcess::nullDevice());
+    holder.start(empty, {"--hold"});
+    holder.waitForReadyRead(30000);  // "held": connected
+  }
   Startup e, t;
   // Alternating, so that a change of the machine's load hits both alike.
   for (int i = 0; i < rounds; ++i)
     if (!RunProbe(empty, work.path(), platform, e) || !RunProbe(tool, work.path(), platform, t)) return;
+  holder.kill();
+  holder.waitForFinished();
   std::printf("\nStart-up on %s, %d runs each (min / median / max): exec -> first window mapped (reported\n"
               "exposed by the window system), and -> shown (its first paint done):\n",
               qPrintable(platform), rounds);
@@ -602,10 +616,12 @@ int main(int argc, char **argv) {
     if (!text.contains("propagateSizeHints") && !text.contains("XDG_RUNTIME_DIR"))
       std::fprintf(stderr, "%s%s\n", type == QtDebugMsg ? "" : "warning: ", qPrintable(text));
   });
-  // Widgets render offscreen unless a display was chosen.
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
-      qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+  // The F8 and command-line runs render offscreen unless a platform is
+  // chosen (QT_QPA_PLATFORM), also under xvfb-run: the command line never
+  // opens a display, and a display's event source on this thread would add
+  // to every wake-up of its measured loop. The start-up probes choose their
+  // own platforms (--probe-platforms).
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   const QStringList args = app.arguments();
   if (args.contains("--short")) gOp = TransferOperation::ReadConfiguration;
