@@ -536,13 +536,18 @@ struct Startup {
   std::vector<double> rssAfterReadMb;
 };
 
-bool RunProbe(const QString &program, const QString &dir, const QString &platform, Startup &s) {
-  QProcess p;
-  p.setWorkingDirectory(dir);
+// A probe program on `platform`, its messages dropped.
+void SetUpProbe(QProcess &p, const QString &platform) {
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert("QT_QPA_PLATFORM", platform);
   p.setProcessEnvironment(env);
   p.setStandardErrorFile(QProcess::nullDevice());
+}
+
+bool RunProbe(const QString &program, const QString &dir, const QString &platform, Startup &s) {
+  QProcess p;
+  p.setWorkingDirectory(dir);
+  SetUpProbe(p, platform);
   const qint64 t0 = NowNs();
   p.start(program, {});
   if (!p.waitForFinished(60000) || p.exitCode() != 0) {
@@ -580,10 +585,7 @@ void StartupRuns(int rounds, const QString &platform) {
   // client of the bench's own holds the display for the runs.
   QProcess holder;
   if (platform != "offscreen") {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", platform);
-    holder.setProcessEnvironment(env);
-    holder.setStandardErrorFile(QProcess::nullDevice());
+    SetUpProbe(holder, platform);
     holder.start(empty, {"--hold"});
     holder.waitForReadyRead(30000);  // "held": connected
   }

@@ -12,13 +12,12 @@
 #include "tool/mainwindow/MainForm.h"
 #include "tool/link/ToolLink.h"
 #include "tool/mainwindow/StartUp.h"
-#include "tool/widgets/VerticalTextImage.h"
 
 int main(int argc, char **argv) {
   // As the program starts.
   StartUpBeforeApplication startUp;
   QApplication app(argc, argv);
-  const StartUpAfterApplication startedUp(startUp, {QApplication::font(), TVerticalTextImage::VerticalFont()});
+  const StartUpAfterApplication startedUp(startUp);
   QApplication::setApplicationName("kt750-tool");
   const bool shownOnly = app.arguments().contains("--shown-only");
   TMainForm form;

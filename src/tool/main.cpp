@@ -7,7 +7,6 @@
 #include "tool/link/ToolLink.h"
 #include "tool/mainwindow/SystemWindows.h"
 #include "tool/mainwindow/StartUp.h"
-#include "tool/widgets/VerticalTextImage.h"
 
 namespace {
 constexpr const char *kExitCodes =
@@ -51,7 +50,7 @@ int main(int argc, char **argv) {
   // page's measures while the main window is built.
   StartUpBeforeApplication startUp;
   QApplication app(argc, argv);
-  const StartUpAfterApplication startedUp(startUp, {QApplication::font(), TVerticalTextImage::VerticalFont()});
+  const StartUpAfterApplication startedUp(startUp);
   QApplication::setApplicationName("kt750-tool");
   QCommandLineParser parser;
   DescribeOptions(parser);

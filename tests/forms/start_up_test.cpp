@@ -4,7 +4,6 @@
 // only where the bus library could find one.
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFont>

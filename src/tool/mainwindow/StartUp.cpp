@@ -1,5 +1,6 @@
 #include "tool/mainwindow/StartUp.h"
 
+#include <QApplication>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <system_error>
@@ -9,6 +10,7 @@
 #endif
 
 #include "tool/widgets/StartUpFonts.h"
+#include "tool/widgets/VerticalTextImage.h"
 
 bool SessionBusFindable() {
   if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) return true;
@@ -42,8 +44,12 @@ void StartUpBeforeApplication::Wait() {
   if (fonts_.joinable()) fonts_.join();
 }
 
-StartUpAfterApplication::StartUpAfterApplication(StartUpBeforeApplication &before, const QList<QFont> &fonts)
-    : before_(before), names_(std::make_unique<LongestNameMeasure>(fonts)) {}
+// The fonts the trigger lock page measures its names in: the program
+// editor's (the application's) and the vertical headings'.
+StartUpAfterApplication::StartUpAfterApplication(StartUpBeforeApplication &before)
+    : before_(before),
+      names_(std::make_unique<LongestNameMeasure>(
+          QList<QFont>{QApplication::font(), TVerticalTextImage::VerticalFont()})) {}
 
 StartUpAfterApplication::~StartUpAfterApplication() {
   names_.reset();

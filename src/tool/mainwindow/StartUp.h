@@ -12,8 +12,6 @@
 //    child process to find out.
 // It only saves time: without it (the form tests) the main thread does the
 // same work when it first needs it, with the same results.
-#include <QFont>
-#include <QList>
 #include <memory>
 #include <thread>
 
@@ -38,8 +36,7 @@ class StartUpBeforeApplication {
 // the application). Its end waits for its own thread and for `before`'s.
 class StartUpAfterApplication {
  public:
-  // fonts: those the trigger lock page measures its names in.
-  StartUpAfterApplication(StartUpBeforeApplication &before, const QList<QFont> &fonts);
+  explicit StartUpAfterApplication(StartUpBeforeApplication &before);
   ~StartUpAfterApplication();
   StartUpAfterApplication(const StartUpAfterApplication &) = delete;
   StartUpAfterApplication &operator=(const StartUpAfterApplication &) = delete;
