@@ -419,3 +419,19 @@ TEST_F(MainFormTest, PositionClampUsesTheLaidOutWidth) {
     EXPECT_EQ(placed, (1366 - width) / 2);  // both lie past the right edge at the window's real width
   }
 }
+
+// As the program starts it: shown without an explicit first activation. The
+// first show activates the window (new image, settings) and it takes the
+// size and place the explicit activation gives.
+TEST_F(MainFormTest, FirstShowActivatesAsTheExplicitActivationDoes) {
+  WriteIni("Left", 40);
+  WriteIni("Top", 30);
+  TMainForm activated(&prompter);
+  activated.FirstActivation();
+  TMainForm shown(&prompter);
+  shown.show();
+  QApplication::processEvents();
+  EXPECT_EQ(shown.Work().Image(), NewImageBytes());
+  EXPECT_EQ(shown.size(), activated.size());
+  EXPECT_EQ(shown.pos(), activated.pos());
+}
